@@ -1,0 +1,29 @@
+// The 4 KB EPROM image, the places of the two tables in it and the mirroring.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "map_tables.h"
+
+constexpr std::size_t EPROM_BYTES = 4096;
+constexpr std::size_t QUARTER_BYTES = EPROM_BYTES / 4;
+constexpr std::size_t TOP_QUARTER = 3 * QUARTER_BYTES;
+constexpr std::size_t TIMING_TABLE_ADDRESS = 0x0C1A;
+constexpr std::size_t FUEL_TABLE_ADDRESS = 0x0EB8;
+
+static_assert(TIMING_TABLE_ADDRESS + TIMING_ROWS * TIMING_COLUMNS - 1 == 0x0CEB);
+static_assert(FUEL_TABLE_ADDRESS + FUEL_ROWS * FUEL_COLUMNS - 1 == 0x0F08);
+
+// All zero until something is stored.
+struct EpromImage {
+    std::array<std::uint8_t, EPROM_BYTES> bytes {};
+};
+
+// Each value goes in as its low 8 bits: -1 becomes 0xFF.
+void place_timing_table(EpromImage& image, const TimingTable& table);
+void place_fuel_table(EpromImage& image, const FuelTable& table);
+
+// Copies the top quarter over each of the three lower ones.
+void mirror_top_quarter(EpromImage& image);

@@ -1,0 +1,76 @@
+// scan_hex_field and scan_map_values.
+#include "hex_scan.h"
+
+namespace {
+
+// The character at pos, or -1 at the end of the text or a NUL byte.
+int char_at(std::string_view text, std::size_t pos)
+{
+    if (pos >= text.size() || text[pos] == '\0')
+        return -1;
+    return static_cast<unsigned char>(text[pos]);
+}
+
+HexField no_value(std::string_view text, std::size_t pos)
+{
+    HexFieldStatus status = char_at(text, pos) < 0 ? HexFieldStatus::EndOfText : HexFieldStatus::NoDigit;
+    return {0, pos, status};
+}
+
+}
+
+HexField scan_hex_field(std::string_view text, std::size_t pos, int width)
+{
+    int c = char_at(text, pos);
+    while (c >= 0 && is_white_space(static_cast<unsigned char>(c)))
+        c = char_at(text, ++pos);
+
+    int room = width;
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        --room;
+        c = char_at(text, ++pos);
+    }
+    if (c == '0') {
+        int after = char_at(text, pos + 1);
+        if (after == 'x' || after == 'X') {
+            pos += 2;
+            c = char_at(text, pos);
+        }
+    }
+
+    int value = 0;
+    int digits = 0;
+    while (room > 0 && c >= 0 && is_hex_digit(static_cast<unsigned char>(c))) {
+        value = value * 16 + hex_digit_value(static_cast<unsigned char>(c));
+        ++digits;
+        --room;
+        // Once room is used up the next character is not looked at: it may begin the next field.
+        if (room > 0)
+            c = char_at(text, pos + 1);
+        ++pos;
+    }
+    if (digits == 0)
+        return no_value(text, pos);
+    if (negative)
+        value = -value;
+    return {static_cast<std::int16_t>(value), pos, HexFieldStatus::Value};
+}
+
+int scan_map_values(std::string_view line, int max_count, std::int16_t* slots)
+{
+    std::size_t pos = 0;
+    int count = 0;
+    while (count < max_count) {
+        HexField field = scan_hex_field(line, pos, 2);
+        if (field.status != HexFieldStatus::Value) {
+            if (count == 0 && field.status == HexFieldStatus::EndOfText)
+                return -1;
+            break;
+        }
+        slots[count++] = field.value;
+        pos = field.next;
+    }
+    return count;
+}

@@ -1,0 +1,45 @@
+// Character classes and the scanning of hexadecimal fields and map values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Ours, not the locale's: bytes 0x80 to 0xFF belong to no class.
+constexpr bool is_white_space(unsigned char c)
+{
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+constexpr bool is_hex_digit(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+constexpr int hex_digit_value(unsigned char c)
+{
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+enum class HexFieldStatus {
+    Value,
+    NoDigit,   // a character that is no hexadecimal digit stood where one was expected
+    EndOfText, // the text ended where a digit was expected
+};
+
+struct HexField {
+    std::int16_t value;
+    std::size_t next; // position after what the scan consumed
+    HexFieldStatus status;
+};
+
+// One number of at most width digits (2 or 4) from position pos: leading
+// white space, an optional sign that takes one digit's room, an optional 0x
+// that takes none. A NUL byte, like the end of text, ends the text; a
+// position past the end finds the end of text.
+HexField scan_hex_field(std::string_view text, std::size_t pos, int width);
+
+// Scans up to max_count two-digit values of a map text line into slots and
+// returns their count; -1 instead of 0 when the line ends before any value.
+// Slots from the count on are left as they were.
+int scan_map_values(std::string_view line, int max_count, std::int16_t* slots);

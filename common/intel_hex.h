@@ -1,0 +1,37 @@
+// Reading an Intel HEX file into the image and writing the image as one.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+
+#include "eprom_image.h"
+#include "text_input.h"
+
+constexpr std::size_t RECORD_DATA_BYTES = 16;
+constexpr std::size_t DATA_RECORD_CHARS = 1 + 2 + 4 + 2 + 2 * RECORD_DATA_BYTES + 2;
+constexpr std::string_view END_OF_FILE_RECORD = ":00000001FF";
+constexpr std::string_view LINE_END = "\r\n";
+constexpr std::size_t IMAGE_RECORDS = EPROM_BYTES / RECORD_DATA_BYTES;
+constexpr std::size_t HEX_FILE_CHARS =
+    IMAGE_RECORDS * (DATA_RECORD_CHARS + LINE_END.size()) + END_OF_FILE_RECORD.size() + LINE_END.size();
+
+static_assert(DATA_RECORD_CHARS == 43);
+static_assert(HEX_FILE_CHARS == 11533);
+
+// Stores the data bytes of one line if it is a data record; any other line
+// is passed over. May end the run with code 34: a data position without a
+// value, or a byte whose address lies beyond the image.
+void load_hex_record(std::string_view line, EpromImage& image);
+
+// Loads every data record of the input, in file order, up to its end.
+// May end the run: code 34 as load_hex_record, or the host's error number
+// when the input cannot be read.
+void load_intel_hex(TextInput& input, EpromImage& image);
+
+// Formats the whole image: 256 data records of 16 bytes, then the end-of-file
+// record, each line ending in CR LF. Returns the number of characters written.
+std::size_t format_intel_hex(const EpromImage& image, char (&text)[HEX_FILE_CHARS]);
+
+// Writes the formatted image to out; false, with errno set, when the write failed.
+bool write_intel_hex(const EpromImage& image, std::FILE* out);

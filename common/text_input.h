@@ -1,0 +1,49 @@
+// DOS text-mode input over a file's raw bytes, and the line reader on top of it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+constexpr std::size_t MAX_LINE_CHARS = 254;
+constexpr std::size_t INPUT_BLOCK_BYTES = 64 * 1024;
+constexpr char CTRL_Z = 0x1A;
+
+static_assert(INPUT_BLOCK_BYTES >= MAX_LINE_CHARS);
+
+// An input opened for reading: the raw block last read and the ended state.
+// Once ended it stays ended; read_error then holds the host error number of
+// a failed read, or 0 when the input simply ran out (end of file, Ctrl-Z).
+struct TextInput {
+    int fd = -1;
+    std::size_t read_limit = INPUT_BLOCK_BYTES; // bytes asked for per read; tests split blocks with it
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    bool ended = false;
+    int read_error = 0;
+    std::array<char, INPUT_BLOCK_BYTES> block;
+};
+
+// One line as read_text_line returns it. text points into storage or into the
+// input's block, so it is valid only until the next read from that input.
+struct TextLine {
+    const char* text = nullptr;
+    std::size_t length = 0;
+    std::array<char, MAX_LINE_CHARS> storage;
+
+    std::string_view view() const { return {text, length}; }
+};
+
+// False when path cannot be opened for reading or names a directory.
+bool open_text_input(TextInput& input, const char* path);
+
+// Reads an already open descriptor, such as standard input.
+void attach_text_input(TextInput& input, int fd);
+
+void close_text_input(TextInput& input);
+
+// The next line: up to and including the next LF, but at most MAX_LINE_CHARS
+// characters; a longer physical line comes in pieces. A CR before a LF is
+// dropped, the first Ctrl-Z ends the input. False at the end of the input, and
+// on a read error, which loses the characters collected for the line.
+bool read_text_line(TextInput& input, TextLine& line);

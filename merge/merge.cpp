@@ -1,0 +1,53 @@
+// mapmerge and timmerge: write the map tables into an EPROM image, mirror its
+// top quarter and print the whole image as Intel HEX on standard output.
+#include <cerrno>
+#include <cstdio>
+
+#include "eprom_image.h"
+#include "fatal_error.h"
+#include "intel_hex.h"
+#include "merge_tables.h"
+#include "text_input.h"
+
+#if defined(MERGE_PROGRAM_MAPMERGE)
+constexpr const MergeProgram& PROGRAM = MAPMERGE;
+#elif defined(MERGE_PROGRAM_TIMMERGE)
+constexpr const MergeProgram& PROGRAM = TIMMERGE;
+#else
+#error "define MERGE_PROGRAM_MAPMERGE or MERGE_PROGRAM_TIMMERGE"
+#endif
+
+static TextInput hex_input;
+static TextInput text_input;
+static EpromImage image;
+static MergeTables tables;
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        fatal_error(22, PROGRAM.usage);
+    if (!open_text_input(hex_input, argv[1]))
+        fatal_error(2, "Could not open input hex file");
+    if (!open_text_input(text_input, argv[2]))
+        fatal_error(2, "Could not open input text file");
+
+    load_intel_hex(hex_input, image);
+    close_text_input(hex_input);
+
+    if (!read_merge_tables(text_input, PROGRAM, tables)) {
+        if (text_input.read_error != 0)
+            fatal_error(text_input.read_error, "Could not read input text file");
+        fatal_error(23, PROGRAM.incomplete);
+    }
+    close_text_input(text_input);
+
+    place_timing_table(image, tables.timing.table);
+    if (PROGRAM.takes_fuel)
+        place_fuel_table(image, tables.fuel.table);
+    mirror_top_quarter(image);
+
+    // A truncated image must not pass for a good one.
+    if (!write_intel_hex(image, stdout) || std::fflush(stdout) != 0)
+        fatal_error(errno != 0 ? errno : EIO, "Could not write output hex file");
+    return 0;
+}
