@@ -1,0 +1,262 @@
+// Runs the built mapmerge and timmerge on small fixtures.
+#include <array>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using Image = std::array<unsigned char, 4096>;
+
+int timing_value(int r, int c) { return r * 16 + c; }
+int fuel_value(int r, int c) { return 0x80 + r * 9 + c; }
+
+std::string row_line(int columns, int r, int (*value)(int, int), const char* note = "")
+{
+    std::string line;
+    for (int c = 0; c < columns; ++c) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02X ", value(r, c));
+        line += text;
+    }
+    return line + note + "\r\n";
+}
+
+std::string timing_rows(int from, int to)
+{
+    std::string text = "Timing map\r\n";
+    for (int r = from; r < to; ++r)
+        text += row_line(15, r, timing_value, r == 0 ? "; idle" : "");
+    return text;
+}
+
+std::string fuel_rows(int from, int to)
+{
+    std::string text = "\r\nFuel map\r\n";
+    for (int r = from; r < to; ++r)
+        text += row_line(9, r, fuel_value);
+    return text;
+}
+
+const std::string FULL_MAP = timing_rows(0, 14) + fuel_rows(0, 9);
+
+// What a merge of FULL_MAP into an image that held `before` must give.
+Image merged_image(const Image& before, bool with_fuel)
+{
+    Image image = before;
+    for (int r = 0; r < 14; ++r)
+        for (int c = 0; c < 15; ++c)
+            image[static_cast<std::size_t>(0x0C1A + 15 * r + c)] = static_cast<unsigned char>(timing_value(r, c));
+    if (with_fuel) {
+        for (int r = 0; r < 9; ++r)
+            for (int c = 0; c < 9; ++c)
+                image[static_cast<std::size_t>(0x0EB8 + 9 * r + c)] = static_cast<unsigned char>(fuel_value(r, c));
+    }
+    for (std::size_t a = 0; a < 1024; ++a)
+        image[a] = image[0x400 + a] = image[0x800 + a] = image[0xC00 + a];
+    return image;
+}
+
+// Reads Intel HEX with srecord, a peer that checks every checksum.
+Image decode_with_srec_cat(const ScratchDir& dir, const std::string& hex)
+{
+    std::string path = dir.file("decode.hex", hex);
+    std::string command = "srec_cat " + path + " -intel -o - -binary";
+    Image image {};
+    std::FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    std::size_t n = std::fread(image.data(), 1, image.size(), pipe);
+    EXPECT_EQ(n, image.size());
+    EXPECT_EQ(std::fgetc(pipe), EOF);
+    EXPECT_EQ(pclose(pipe), 0);
+    return image;
+}
+
+std::string hex_of(const Image& image)
+{
+    std::string text;
+    for (std::size_t a = 0; a < image.size(); a += 16) {
+        char line[64];
+        std::size_t sum = 16 + (a >> 8) + (a & 0xFF);
+        int n = std::snprintf(line, sizeof line, ":10%04zX00", a);
+        text.append(line, static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < 16; ++i) {
+            std::snprintf(line, sizeof line, "%02X", image[a + i]);
+            text += line;
+            sum += image[a + i];
+        }
+        std::snprintf(line, sizeof line, "%02X\r\n", static_cast<unsigned>((0x100 - (sum & 0xFF)) & 0xFF));
+        text += line;
+    }
+    return text + ":00000001FF\r\n";
+}
+
+Image patterned_image()
+{
+    Image image;
+    for (std::size_t a = 0; a < image.size(); ++a)
+        image[a] = static_cast<unsigned char>(a ^ (a >> 4));
+    return image;
+}
+
+struct MergeCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args; // "HEX" and "MAP" stand for the fixture files
+    std::string hex;
+    std::string map;
+    int status;
+    std::string err;
+};
+
+const std::string MAPMERGE_USAGE = "Format is MAPMERGE HexFile TextFile [> OutFile]: Invalid argument\r\n";
+const std::string TIMMERGE_USAGE = "Format is TIMMERGE HexFile TextFile [> OutFile]: Invalid argument\r\n";
+const std::string NO_HEX = "Could not open input hex file: No such file or directory\r\n";
+const std::string NO_MAP = "Could not open input text file: No such file or directory\r\n";
+const std::string BAD_VALUE = "Invalid value in hex file: Result too large\r\n";
+
+const MergeCase failure_cases[] = {
+    // arguments
+    {"no argument", MAPMERGE_PATH, {}, "", FULL_MAP, 22, MAPMERGE_USAGE},
+    {"one argument", MAPMERGE_PATH, {"HEX"}, "", FULL_MAP, 22, MAPMERGE_USAGE},
+    {"three arguments", MAPMERGE_PATH, {"HEX", "MAP", "MAP"}, "", FULL_MAP, 22, MAPMERGE_USAGE},
+    {"timmerge, one argument", TIMMERGE_PATH, {"HEX"}, "", FULL_MAP, 22, TIMMERGE_USAGE},
+
+    // opening, hex file first
+    {"missing hex file", MAPMERGE_PATH, {"missing.hex", "missing.txt"}, "", "", 2, NO_HEX},
+    {"hex file is a directory", MAPMERGE_PATH, {".", "MAP"}, "", FULL_MAP, 2, NO_HEX},
+    {"missing map file", MAPMERGE_PATH, {"HEX", "missing.txt"}, "", "", 2, NO_MAP},
+    {"map file is a directory", TIMMERGE_PATH, {"HEX", "."}, "", "", 2, NO_MAP},
+    {"map not found before the hex is read", MAPMERGE_PATH, {"HEX", "missing.txt"}, ":01000000G7\r\n", "", 2, NO_MAP},
+
+    // contents, hex file first
+    {"invalid hex value before a short map", MAPMERGE_PATH, {"HEX", "MAP"}, ":01000000G7\r\n", "", 34, BAD_VALUE},
+    {"address beyond the image", TIMMERGE_PATH, {"HEX", "MAP"}, ":0110000011DE\r\n", FULL_MAP, 34,
+     "Address out of range in hex file: Result too large\r\n"},
+    {"13 timing rows", MAPMERGE_PATH, {"HEX", "MAP"}, "", timing_rows(0, 13) + fuel_rows(0, 9), 23,
+     "Could not locate all timing and fuel data in text file: \r\n"},
+    {"13 timing rows, timmerge", TIMMERGE_PATH, {"HEX", "MAP"}, "", timing_rows(0, 13) + fuel_rows(0, 9), 23,
+     "Could not locate all timing data in text file: \r\n"},
+    {"no fuel rows", MAPMERGE_PATH, {"HEX", "MAP"}, "", timing_rows(0, 14), 23,
+     "Could not locate all timing and fuel data in text file: \r\n"},
+    {"rows behind a Ctrl-Z", MAPMERGE_PATH, {"HEX", "MAP"}, "", timing_rows(0, 14) + "\x1A" + fuel_rows(0, 9), 23,
+     "Could not locate all timing and fuel data in text file: \r\n"},
+
+    // read errors are not the end of the input
+    {"unreadable hex file", MAPMERGE_PATH, {"/proc/self/mem", "MAP"}, "", FULL_MAP, 5,
+     "Could not read input hex file: Input/output error\r\n"},
+    {"unreadable map file", TIMMERGE_PATH, {"HEX", "/proc/self/mem"}, "", "", 5,
+     "Could not read input text file: Input/output error\r\n"},
+};
+
+std::vector<std::string> fixture_args(const ScratchDir& dir, const MergeCase& c)
+{
+    std::string hex = dir.file("image.hex", c.hex);
+    std::string map = dir.file("map.txt", c.map);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(a == "HEX" ? hex : a == "MAP" ? map : a);
+    return args;
+}
+
+}
+
+TEST(MergePrograms, Failures)
+{
+    for (const MergeCase& c : failure_cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        ProgramRun run = run_program(c.program, fixture_args(dir, c));
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "") << "nothing reaches standard output after a failure";
+    }
+}
+
+TEST(MergePrograms, MergedImagesReadBackByAPeer)
+{
+    const Image before = patterned_image();
+    struct Success {
+        const char* name;
+        const char* program;
+        std::string map;
+        bool with_fuel;
+    };
+    const Success cases[] = {
+        {"mapmerge", MAPMERGE_PATH, FULL_MAP, true},
+        {"timmerge", TIMMERGE_PATH, FULL_MAP, false},
+        {"timmerge without fuel rows", TIMMERGE_PATH, timing_rows(0, 14) + "\x1A garbage", false},
+        {"fuel rows first, mixed in", MAPMERGE_PATH,
+         fuel_rows(0, 4) + timing_rows(0, 7) + fuel_rows(4, 9) + timing_rows(7, 14), true},
+        {"surplus rows are passed over", MAPMERGE_PATH,
+         timing_rows(0, 14) + row_line(15, 0, fuel_value) + fuel_rows(0, 9) + "anything\x80\x1A", true},
+        {"LF line ends and a last line without one", MAPMERGE_PATH,
+         [] {
+             std::string map;
+             for (char ch : FULL_MAP)
+                 if (ch != '\r')
+                     map += ch;
+             map.pop_back();
+             return map;
+         }(),
+         true},
+    };
+    for (const Success& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::string hex = dir.file("image.hex", hex_of(before));
+        std::string map = dir.file("map.txt", c.map);
+        ProgramRun run = run_program(c.program, {hex, map});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        ASSERT_EQ(run.out.size(), 11533u);
+        EXPECT_EQ(run.out, hex_of(merged_image(before, c.with_fuel)));
+        EXPECT_EQ(decode_with_srec_cat(dir, run.out), merged_image(before, c.with_fuel));
+    }
+}
+
+TEST(MergePrograms, EmptyHexFileGivesZerosAndTheTables)
+{
+    ScratchDir dir;
+    std::string hex = dir.file("empty.hex", ":00000001FF\r\n");
+    std::string map = dir.file("map.txt", FULL_MAP);
+    ProgramRun run = run_program(MAPMERGE_PATH, {hex, map});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, 45), ":1000000000000000000000000000000000000000F0\r\n");
+    EXPECT_EQ(run.out.substr(run.out.size() - 13), ":00000001FF\r\n");
+    EXPECT_EQ(decode_with_srec_cat(dir, run.out), merged_image(Image {}, true));
+}
+
+TEST(MergePrograms, LongFileNamesAreUsedWhole)
+{
+    ScratchDir dir;
+    std::string long_name(200, 'n');
+    std::string hex = dir.file(long_name + ".hex", "");
+    std::string map = dir.file(long_name + ".txt", FULL_MAP);
+    ASSERT_GT(hex.size(), 80u);
+    ProgramRun run = run_program(MAPMERGE_PATH, {hex, map});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(MergePrograms, OutputThatCannotBeWrittenIsAFailure)
+{
+    ScratchDir dir;
+    std::string hex = dir.file("image.hex", "");
+    std::string map = dir.file("map.txt", FULL_MAP);
+
+    RunOptions full;
+    full.stdout_path = "/dev/full";
+    ProgramRun run = run_program(MAPMERGE_PATH, {hex, map}, full);
+    EXPECT_EQ(run.status, 28);
+    EXPECT_EQ(run.err, "Could not write output hex file: No space left on device\r\n");
+
+    RunOptions closed;
+    closed.close_stdout = true;
+    run = run_program(TIMMERGE_PATH, {hex, map}, closed);
+    EXPECT_EQ(run.status, 9);
+    EXPECT_EQ(run.err, "Could not write output hex file: Bad file descriptor\r\n");
+}

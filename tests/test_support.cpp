@@ -1,0 +1,121 @@
+// Scratch files and a fork/exec runner that captures a program's output.
+#include "test_support.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+ScratchDir::ScratchDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "maptools-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::file(const std::string& name, std::string_view content) const
+{
+    std::string full = path_ + "/" + name;
+    std::ofstream out(full, std::ios::binary);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    return full;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string crlf(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+
+void redirect(int fd, const std::string& path, int flags)
+{
+    int opened = open(path.c_str(), flags, 0600);
+    if (opened < 0)
+        _exit(127);
+    dup2(opened, fd);
+    close(opened);
+}
+
+}
+
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
+                       const RunOptions& options)
+{
+    ScratchDir scratch;
+    std::string in_path = scratch.file("stdin", options.stdin_data);
+    std::string out_path = options.stdout_path.empty() ? scratch.path() + "/stdout" : options.stdout_path;
+    std::string err_path = scratch.path() + "/stderr";
+
+    std::vector<std::string> env_entries;
+    for (char** e = environ; *e; ++e)
+        env_entries.emplace_back(*e);
+    env_entries.insert(env_entries.end(), options.env.begin(), options.env.end());
+    std::vector<char*> envp;
+    for (std::string& e : env_entries)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argv_strings = {program};
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_strings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Detach from any controlling terminal, so a test never draws on the developer's screen.
+        setsid();
+        if (options.close_stdin)
+            close(0);
+        else
+            redirect(0, in_path, O_RDONLY);
+        if (options.close_stdout)
+            close(1);
+        else
+            redirect(1, out_path, O_WRONLY | O_CREAT | O_TRUNC);
+        redirect(2, err_path, O_WRONLY | O_CREAT | O_TRUNC);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+
+    ProgramRun run;
+    if (WIFEXITED(wstatus))
+        run.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        run.signal = WTERMSIG(wstatus);
+    if (options.stdout_path.empty())
+        run.out = read_file(out_path);
+    run.err = read_file(err_path);
+    return run;
+}

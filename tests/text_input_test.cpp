@@ -1,0 +1,116 @@
+#include "text_input.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+int memory_file(const std::string& bytes)
+{
+    int fd = memfd_create("text_input_test", 0);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::vector<std::string> read_all_lines(const std::string& bytes, std::size_t read_limit)
+{
+    static TextInput input;
+    static TextLine line;
+    attach_text_input(input, memory_file(bytes));
+    input.read_limit = read_limit;
+    std::vector<std::string> lines;
+    while (read_text_line(input, line))
+        lines.emplace_back(line.view());
+    EXPECT_FALSE(read_text_line(input, line)) << "stays ended";
+    close_text_input(input);
+    return lines;
+}
+
+std::string chars(std::size_t n, char c = 'x')
+{
+    return std::string(n, c);
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+const ReaderCase reader_cases[] = {
+    {"LF and CR LF read alike", "a\nb\r\nc\n", {"a\n", "b\n", "c\n"}},
+    {"last line without LF", "a\nb", {"a\n", "b"}},
+    {"empty input", "", {}},
+    {"lone CR stays", "a\rb\n", {"a\rb\n"}},
+    {"CR at the end of the file stays", "a\r", {"a\r"}},
+    {"CR CR LF keeps the first CR", "a\r\r\n", {"a\r\n"}},
+    {"Ctrl-Z ends the input", "a\nb\x1A" "c\nd\n", {"a\n", "b"}},
+    {"Ctrl-Z first", "\x1A" "a\n", {}},
+    {"CR before Ctrl-Z stays", "a\r\x1A\n", {"a\r"}},
+    {"NUL and high bytes pass", std::string("a\0\x80\xFF\n", 5), {std::string("a\0\x80\xFF\n", 5)}},
+    {"empty lines", "\n\n", {"\n", "\n"}},
+
+    // the 254-character pieces
+    {"253 characters come whole", chars(253) + "\n", {chars(253) + "\n"}},
+    {"254 characters, then the LF alone", chars(254) + "\n", {chars(254), "\n"}},
+    {"255 characters in two pieces", chars(255) + "\n", {chars(254), "x\n"}},
+    {"253 characters and CR LF come whole", chars(253) + "\r\n", {chars(253) + "\n"}},
+    {"254 characters and CR LF", chars(254) + "\r\n", {chars(254), "\n"}},
+    {"a long line in pieces", chars(600), {chars(254), chars(254), chars(92)}},
+    {"lines of lone CRs have no end", chars(300, '\r'), {chars(254, '\r'), chars(46, '\r')}},
+};
+
+}
+
+TEST(ReadTextLine, AtEveryBlockSplit)
+{
+    for (const ReaderCase& c : reader_cases) {
+        for (std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                                  std::size_t{253}, std::size_t{255}, INPUT_BLOCK_BYTES}) {
+            SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(limit));
+            EXPECT_EQ(read_all_lines(c.bytes, limit), c.lines);
+        }
+    }
+}
+
+TEST(ReadTextLine, CrLfSplitAtEveryBlockBoundary)
+{
+    std::string text;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 2000; ++i) {
+        std::string body = chars(static_cast<std::size_t>(i % 40), static_cast<char>('a' + i % 26));
+        text += body + "\r\n";
+        expected.push_back(body + "\n");
+    }
+    EXPECT_EQ(read_all_lines(text, INPUT_BLOCK_BYTES), expected);
+    EXPECT_EQ(read_all_lines(text, 4096), expected);
+    EXPECT_EQ(read_all_lines(text, 13), expected);
+}
+
+TEST(ReadTextLine, ReadErrorEndsTheInputAndIsKept)
+{
+    // Reading an unmapped address of a process's memory fails with EIO.
+    static TextInput input;
+    static TextLine line;
+    ASSERT_TRUE(open_text_input(input, "/proc/self/mem"));
+    EXPECT_FALSE(read_text_line(input, line));
+    EXPECT_EQ(input.read_error, EIO);
+    close_text_input(input);
+}
+
+TEST(OpenTextInput, RefusesMissingFilesAndDirectories)
+{
+    static TextInput input;
+    ScratchDir dir;
+    EXPECT_FALSE(open_text_input(input, (dir.path() + "/missing").c_str()));
+    EXPECT_FALSE(open_text_input(input, dir.path().c_str()));
+    ASSERT_TRUE(open_text_input(input, dir.file("present", "x").c_str()));
+    close_text_input(input);
+}
