@@ -1,0 +1,47 @@
+// Reading MAPTOOLS_DISPLAY.
+#include "display_choice.h"
+
+#include <string_view>
+
+#include "graphics_surface.h"
+#include "image_display.h"
+#include "terminal_display.h"
+
+namespace {
+
+// Shows nothing but text: the surface then stays in text mode and draws nothing.
+class NoDisplay final : public Display {
+public:
+    bool shows_mode(int mode) const override { return mode == MODE_TEXT; }
+    void enter_mode(int) override {}
+    void present(const GraphicsSurface&) override {}
+};
+
+bool starts_with_path(std::string_view setting, std::string_view prefix, std::string_view& path)
+{
+    if (!setting.starts_with(prefix) || setting.size() == prefix.size())
+        return false;
+    path = setting.substr(prefix.size());
+    return true;
+}
+
+}
+
+std::unique_ptr<Display> make_display(const char* setting)
+{
+    std::string_view value = setting ? setting : "";
+    std::string_view path;
+    if (value.empty() || value == "terminal")
+        return make_terminal_display(TerminalPicture::Automatic);
+    if (value == "terminal:braille")
+        return make_terminal_display(TerminalPicture::Braille);
+    if (value == "terminal:sixel")
+        return make_terminal_display(TerminalPicture::Sixel);
+    if (value == "none")
+        return std::make_unique<NoDisplay>();
+    if (starts_with_path(value, "pbm:", path))
+        return make_pbm_display(std::string(path));
+    if (starts_with_path(value, "png:", path))
+        return make_png_display(std::string(path));
+    return nullptr;
+}

@@ -1,0 +1,10 @@
+// The display named by the MAPTOOLS_DISPLAY environment variable.
+#pragma once
+
+#include <memory>
+
+#include "display.h"
+
+// none, pbm:PATH, png:PATH, terminal, terminal:braille, terminal:sixel; unset
+// or empty means terminal. Null for any other value.
+std::unique_ptr<Display> make_display(const char* setting);

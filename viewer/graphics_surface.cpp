@@ -1,0 +1,138 @@
+// The surface state, mode changes and the line rasteriser.
+#include "graphics_surface.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "display.h"
+
+namespace {
+
+struct ModeInfo {
+    int mode;
+    int width;
+    int height;
+    int colors;
+};
+
+constexpr ModeInfo MODES[] = {
+    {MODE_TEXT, 0, 0, 16},
+    {MODE_HIRES, HIRES_WIDTH, HIRES_HEIGHT, 2},
+    {MODE_EGA_LOW, 320, 200, 16},
+};
+
+const ModeInfo* find_mode(int mode)
+{
+    for (const ModeInfo& info : MODES) {
+        if (info.mode == mode)
+            return &info;
+    }
+    return nullptr;
+}
+
+bool style_bit(std::uint16_t mask, int k)
+{
+    return (mask >> (15 - k % 16)) & 1;
+}
+
+}
+
+std::uint8_t GraphicsSurface::pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return 0;
+    return screen_[static_cast<std::size_t>(y * width_ + x)];
+}
+
+void GraphicsSurface::plot(int x, int y)
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return;
+    screen_[static_cast<std::size_t>(y * width_ + x)] = static_cast<std::uint8_t>(color_);
+}
+
+bool gfx_set_mode(GraphicsSurface& surface, int mode)
+{
+    const ModeInfo* info = find_mode(mode);
+    if (!info || (surface.display_ && !surface.display_->shows_mode(mode)))
+        return false;
+    surface.mode_ = mode;
+    surface.width_ = info->width;
+    surface.height_ = info->height;
+    surface.max_color_ = info->colors - 1;
+    surface.screen_.fill(0);
+    if (mode != MODE_TEXT)
+        surface.line_style_ = SOLID_LINE;
+    if (surface.display_)
+        surface.display_->enter_mode(mode);
+    return true;
+}
+
+VideoConfig gfx_video_config(const GraphicsSurface& surface)
+{
+    const ModeInfo* info = find_mode(surface.mode());
+    return {static_cast<std::int16_t>(surface.width()), static_cast<std::int16_t>(surface.height()),
+            static_cast<std::int16_t>(info->colors), static_cast<std::int16_t>(surface.mode())};
+}
+
+void gfx_set_color(GraphicsSurface& surface, int index)
+{
+    if (surface.mode_ == MODE_TEXT)
+        return;
+    surface.color_ = index < 0 || index > surface.max_color_ ? surface.max_color_ : index;
+}
+
+void gfx_set_line_style(GraphicsSurface& surface, std::uint16_t mask)
+{
+    surface.line_style_ = mask;
+}
+
+void gfx_move_to(GraphicsSurface& surface, int x, int y)
+{
+    if (surface.mode_ == MODE_TEXT)
+        return;
+    surface.pen_x_ = x;
+    surface.pen_y_ = y;
+}
+
+void gfx_line_to(GraphicsSurface& surface, int x, int y)
+{
+    if (surface.mode_ == MODE_TEXT)
+        return;
+    int x0 = surface.pen_x_, y0 = surface.pen_y_;
+    int x1 = x, y1 = y;
+    if (x1 < x0) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    int dx = x1 - x0;
+    int dy = std::abs(y1 - y0);
+    int sy = y1 >= y0 ? 1 : -1;
+    std::uint16_t mask = surface.line_style_;
+    // Pixels off the screen still count in the walk, so the pattern stays put.
+    if (dx >= dy) {
+        int error = 2 * dy - dx;
+        for (int k = 0, px = x0, py = y0; k <= dx; ++k, ++px) {
+            if (style_bit(mask, k))
+                surface.plot(px, py);
+            if (error > 0) {
+                py += sy;
+                error -= 2 * dx;
+            }
+            error += 2 * dy;
+        }
+    } else {
+        int error = 2 * dx - dy;
+        for (int k = 0, px = x0, py = y0; k <= dy; ++k, py += sy) {
+            if (style_bit(mask, k))
+                surface.plot(px, py);
+            if (error > 0) {
+                ++px;
+                error -= 2 * dy;
+            }
+            error += 2 * dx;
+        }
+    }
+    surface.pen_x_ = x;
+    surface.pen_y_ = y;
+}

@@ -1,0 +1,83 @@
+// The graphics surface: the screen memory of the current BIOS video mode, the
+// current colour, line style and pen, and the gfx_ operations on them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class Display;
+
+constexpr int MODE_TEXT = 3;       // 80 by 25 colour text
+constexpr int MODE_HIRES = 6;      // 640 by 200, two colours
+constexpr int MODE_EGA_LOW = 13;   // 320 by 200, 16 colours
+
+constexpr int HIRES_WIDTH = 640;
+constexpr int HIRES_HEIGHT = 200;
+constexpr std::uint16_t SOLID_LINE = 0xFFFF;
+
+struct VideoConfig {
+    std::int16_t num_xpixels;
+    std::int16_t num_ypixels;
+    std::int16_t num_colors;
+    std::int16_t mode;
+};
+
+class GraphicsSurface {
+public:
+    // Starts in text mode; mode changes are reported to display, which may be null
+    // (then every mode is shown).
+    explicit GraphicsSurface(Display* display = nullptr) : display_(display) {}
+
+    int mode() const { return mode_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int color() const { return color_; }
+    std::uint16_t line_style() const { return line_style_; }
+    int pen_x() const { return pen_x_; }
+    int pen_y() const { return pen_y_; }
+
+    // The colour index of a pixel of the screen; 0 outside it.
+    std::uint8_t pixel(int x, int y) const;
+
+private:
+    friend bool gfx_set_mode(GraphicsSurface&, int);
+    friend void gfx_set_color(GraphicsSurface&, int);
+    friend void gfx_set_line_style(GraphicsSurface&, std::uint16_t);
+    friend void gfx_move_to(GraphicsSurface&, int, int);
+    friend void gfx_line_to(GraphicsSurface&, int, int);
+
+    void plot(int x, int y);
+
+    Display* display_;
+    int mode_ = MODE_TEXT;
+    int width_ = 0;
+    int height_ = 0;
+    int max_color_ = 0;
+    int color_ = 0;
+    std::uint16_t line_style_ = SOLID_LINE;
+    int pen_x_ = 0;
+    int pen_y_ = 0;
+    // One byte per pixel, enough for either graphics mode.
+    std::array<std::uint8_t, HIRES_WIDTH * HIRES_HEIGHT> screen_ {};
+};
+
+// Switches to mode (3, 6 or 13) and clears the screen to colour 0; a graphics
+// mode also resets the line style to solid. A mode the display cannot show
+// changes nothing and returns false.
+bool gfx_set_mode(GraphicsSurface& surface, int mode);
+
+// The pixel size of the current mode: 0 by 0 in text mode.
+VideoConfig gfx_video_config(const GraphicsSurface& surface);
+
+// An index outside 0 to the mode's highest index, a negative one too, selects the highest.
+void gfx_set_color(GraphicsSurface& surface, int index);
+
+// Later lines write the k-th pixel of their walk where bit 15 - k % 16 is set.
+void gfx_set_line_style(GraphicsSurface& surface, std::uint16_t mask);
+
+void gfx_move_to(GraphicsSurface& surface, int x, int y);
+
+// Draws from the pen to (x, y), both ends included, clipped to the screen, in
+// the current colour and line style; the pen is left at (x, y). The walk starts
+// at the end with the smaller x, at the pen when both x are equal.
+void gfx_line_to(GraphicsSurface& surface, int x, int y);

@@ -1,0 +1,13 @@
+// Displays that present the mode-6 screen as an image file: PBM or PNG.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "display.h"
+
+// A binary PBM (P4) of the raw 640 by 200 screen, 1 = foreground.
+std::unique_ptr<Display> make_pbm_display(const std::string& path);
+
+// A PNG of the screen at the monitor's 4:3 shape, 640 by 480, white on black.
+std::unique_ptr<Display> make_png_display(const std::string& path);
