@@ -30,8 +30,11 @@ bool refill(TextInput& input)
             input.end = static_cast<std::size_t>(n);
             return true;
         }
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
+            if (input.interrupted)
+                input.interrupted(input.interrupted_context);
             continue;
+        }
         if (n < 0)
             input.read_error = errno;
         input.ended = true;

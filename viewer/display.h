@@ -16,6 +16,10 @@ public:
     // Shows the surface's screen as it is now.
     virtual void present(const GraphicsSurface& surface) = 0;
 
+    // Called while the program waits, whenever a wait was interrupted: shows the
+    // screen again if the display asked for it (a resized or continued terminal).
+    virtual void refresh() {}
+
     // The host error number of the first thing the display could not do, or 0.
     virtual int failure() const { return 0; }
 };

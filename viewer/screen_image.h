@@ -17,3 +17,8 @@ PackedRow packed_hires_row(const GraphicsSurface& surface, int y);
 
 // The screen row shown on row out_row of a picture out_height rows tall (nearest neighbour).
 int source_row(int out_row, int out_height, int in_height);
+
+// Whether point (x, y) of a picture out_width by out_height drawn from the
+// mode-6 screen is lit: any screen pixel under it lit, so a one-pixel line
+// survives any shrinking; when enlarging, the nearest pixel.
+bool pooled_lit(const GraphicsSurface& surface, int x, int y, int out_width, int out_height);

@@ -1,0 +1,42 @@
+// The one file that uses libsixel.
+#include "sixel_picture.h"
+
+#include <sixel/sixel.h>
+#include <vector>
+
+#include "screen_image.h"
+
+namespace {
+
+int append_output(char* data, int size, void* priv)
+{
+    static_cast<std::string*>(priv)->append(data, static_cast<std::size_t>(size));
+    return size;
+}
+
+}
+
+std::string encode_sixel(const GraphicsSurface& surface, int width, int height)
+{
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y * width + x)] = pooled_lit(surface, x, y, width, height) ? 1 : 0;
+
+    std::string out;
+    sixel_output_t* output = nullptr;
+    sixel_dither_t* dither = nullptr;
+    unsigned char palette[] = {0, 0, 0, 255, 255, 255};
+    bool encoded = SIXEL_SUCCEEDED(sixel_output_new(&output, append_output, &out, nullptr)) &&
+                   SIXEL_SUCCEEDED(sixel_dither_new(&dither, 2, nullptr));
+    if (encoded) {
+        sixel_dither_set_palette(dither, palette);
+        sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+        encoded = SIXEL_SUCCEEDED(sixel_encode(pixels.data(), width, height, 8, dither, output));
+    }
+    if (dither)
+        sixel_dither_unref(dither);
+    if (output)
+        sixel_output_unref(output);
+    return encoded ? out : std::string();
+}

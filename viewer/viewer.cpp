@@ -1,0 +1,59 @@
+// fuelcols and fuelrows: draw the fuel table of a map text file as nine
+// curves, wait for Enter, return to text mode.
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "display_choice.h"
+#include "fatal_error.h"
+#include "fuel_graph.h"
+#include "graphics_surface.h"
+#include "viewer_input.h"
+
+constexpr CurveOrientation ORIENTATION = CurveOrientation::VIEWER_ORIENTATION;
+
+static TextInput map_input;
+static TextInput keyboard;
+static FuelFill fuel;
+
+static void refresh_display(void* display)
+{
+    static_cast<Display*>(display)->refresh();
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        fatal_error(22, "Required parameter is Inputfile");
+    std::unique_ptr<Display> display = make_display(std::getenv("MAPTOOLS_DISPLAY"));
+    if (!display)
+        fatal_error(22, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille, terminal:sixel, pbm:PATH, png:PATH)");
+    // A closed standard input must not be taken over by a file we open.
+    if (fcntl(STDIN_FILENO, F_GETFD) < 0)
+        open("/dev/null", O_RDONLY);
+
+    if (!open_text_input(map_input, argv[1]))
+        fatal_error(2, "Could not open input file");
+    if (!read_fuel_table(map_input, fuel))
+        fatal_error(2, "Could not locate all fuel data in input file");
+    close_text_input(map_input);
+
+    static GraphicsSurface surface(display.get());
+    gfx_set_mode(surface, MODE_HIRES);
+    VideoConfig config = gfx_video_config(surface);
+    draw_fuel_graph(surface, fuel.table, ORIENTATION, config.num_xpixels, config.num_ypixels);
+    display->present(surface);
+
+    attach_text_input(keyboard, STDIN_FILENO);
+    keyboard.interrupted = refresh_display;
+    keyboard.interrupted_context = display.get();
+    wait_for_enter(keyboard);
+
+    gfx_set_mode(surface, MODE_EGA_LOW);
+    gfx_set_mode(surface, MODE_TEXT);
+    if (display->failure() != 0)
+        fatal_error(display->failure(), "Could not write the picture");
+    return 0;
+}
