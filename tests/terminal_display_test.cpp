@@ -1,0 +1,305 @@
+// The braille and sixel pictures, and the viewers in a real terminal (tmux).
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sixel/sixel.h>
+#include <string>
+#include <csignal>
+#include <unistd.h>
+#include <vector>
+
+#include "braille_picture.h"
+#include "fuel_graph.h"
+#include "screen_image.h"
+#include "sixel_picture.h"
+#include "test_support.h"
+#include "tmux_session.h"
+
+namespace {
+
+FuelTable sample_table()
+{
+    FuelTable table;
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 9; ++c)
+            table[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                static_cast<std::int16_t>(0x18 + r * 0x14 + c * 6);
+    return table;
+}
+
+std::string sample_map()
+{
+    std::string text = "Fuel map for the terminal tests\n";
+    FuelTable table = sample_table();
+    for (const auto& row : table) {
+        for (std::int16_t v : row) {
+            char cell[4];
+            std::snprintf(cell, sizeof cell, "%02X ", v);
+            text += cell;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+GraphicsSurface sample_screen()
+{
+    GraphicsSurface surface;
+    gfx_set_mode(surface, MODE_HIRES);
+    draw_fuel_graph(surface, sample_table(), CurveOrientation::PerColumn, HIRES_WIDTH, HIRES_HEIGHT);
+    return surface;
+}
+
+// The dots of every braille character on the screen, by dot position.
+struct DotGrid {
+    int width = 0;
+    int height = 0;
+    std::vector<bool> dots;
+
+    bool at(int x, int y) const
+    {
+        return x < width && y < height && dots[static_cast<std::size_t>(y * width + x)];
+    }
+};
+
+DotGrid decode_braille(const std::string& screen, int columns, int rows)
+{
+    static const unsigned bit_of[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    DotGrid grid {columns * 2, rows * 4, std::vector<bool>(static_cast<std::size_t>(columns * 2 * rows * 4))};
+    int row = 0, column = 0;
+    for (std::size_t i = 0; i < screen.size() && row < rows;) {
+        unsigned char c = static_cast<unsigned char>(screen[i]);
+        if (c == '\n') {
+            ++row;
+            column = 0;
+            ++i;
+            continue;
+        }
+        unsigned code = c;
+        int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length == 3)
+            code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(screen[i + 1]) & 0x3Fu) << 6) |
+                   (static_cast<unsigned char>(screen[i + 2]) & 0x3Fu);
+        if (code >= 0x2800 && code <= 0x28FF && column < columns) {
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 2; ++x)
+                    if ((code - 0x2800) & bit_of[y][x])
+                        grid.dots[static_cast<std::size_t>((row * 4 + y) * grid.width + column * 2 + x)] = true;
+        }
+        ++column;
+        i += static_cast<std::size_t>(length);
+    }
+    return grid;
+}
+
+bool has_braille(const std::string& screen)
+{
+    return screen.find("\xE2\xA0") != std::string::npos || screen.find("\xE2\xA1") != std::string::npos ||
+           screen.find("\xE2\xA3") != std::string::npos;
+}
+
+// Dots that differ from the picture a terminal of that size must show.
+int picture_mismatches(const std::string& captured, int columns, int rows)
+{
+    BraillePicture picture = braille_picture_size({columns, rows, 0, 0});
+    DotGrid grid = decode_braille(captured, columns, rows);
+    GraphicsSurface screen = sample_screen();
+    int left = picture.left_column * 2;
+    int wrong = 0;
+    for (int y = 0; y < grid.height; ++y) {
+        for (int x = 0; x < grid.width; ++x) {
+            bool inside = x >= left && x < left + picture.dots_wide && y < picture.dots_high;
+            bool want = inside && pooled_lit(screen, x - left, y, picture.dots_wide, picture.dots_high);
+            wrong += grid.at(x, y) != want;
+        }
+    }
+    return wrong;
+}
+
+void expect_picture(const std::string& captured, int columns, int rows)
+{
+    EXPECT_EQ(picture_mismatches(captured, columns, rows), 0) << "on a terminal of " << columns << " by " << rows;
+    // The frame: its left edge top to bottom, its top and bottom edges.
+    BraillePicture picture = braille_picture_size({columns, rows, 0, 0});
+    DotGrid grid = decode_braille(captured, columns, rows);
+    int left = picture.left_column * 2;
+    for (int y = 0; y < picture.dots_high; ++y)
+        EXPECT_TRUE(grid.at(left, y)) << "left edge, dot row " << y;
+    for (int x = 0; x < picture.dots_wide * 632 / 640; ++x) {
+        EXPECT_TRUE(grid.at(left + x, 0)) << "top edge, dot " << x;
+        EXPECT_TRUE(grid.at(left + x, picture.dots_high - 1)) << "bottom edge, dot " << x;
+    }
+}
+
+std::string viewer_command(const ScratchDir& dir, const std::string& map, const char* program = FUELCOLS_PATH)
+{
+    // bash traps INT rather than ignoring it, so the viewer keeps the default
+    // action and bash lives on to report how the viewer ended. The pane is
+    // kept alive afterwards: tmux shifts the screen of a dead pane.
+    return "bash -c \"trap true INT; stty -g > " + dir.path() + "/before; printf 'before the picture\\n'; " +
+           program + " " + map + "; echo status=\\$?; stty -g > " + dir.path() + "/after; sleep 60\"";
+}
+
+void expect_terminal_restored(const TmuxSession& tmux, const ScratchDir& dir, const std::string& status)
+{
+    ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) { return s.find("status=") != std::string::npos; }))
+        << tmux.capture();
+    std::string screen = tmux.capture();
+    EXPECT_NE(screen.find("before the picture"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(status), std::string::npos) << screen;
+    EXPECT_FALSE(has_braille(screen)) << screen;
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "0 1");
+    EXPECT_EQ(read_file(dir.path() + "/after"), read_file(dir.path() + "/before")) << "terminal settings";
+}
+
+}
+
+TEST(BraillePicture, LargestFourToThreePictureThatFits)
+{
+    const TerminalSize sizes[] = {
+        {80, 24, 0, 0}, {100, 40, 0, 0}, {200, 50, 0, 0}, {60, 24, 0, 0}, {40, 80, 0, 0}, {120, 40, 960, 800},
+    };
+    for (const TerminalSize& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.columns << " by " << size.rows);
+        BraillePicture picture = braille_picture_size(size);
+        double cell_width = size.x_pixels ? double(size.x_pixels) / size.columns : 1.0;
+        double cell_height = size.y_pixels ? double(size.y_pixels) / size.rows : 2.0;
+        int cells_wide = (picture.dots_wide + 1) / 2;
+        int cells_high = (picture.dots_high + 3) / 4;
+        EXPECT_LE(picture.left_column + cells_wide, size.columns);
+        EXPECT_LE(cells_high, size.rows - 1) << "one row kept free";
+        double shape = (picture.dots_wide * cell_width / 2) / (picture.dots_high * cell_height / 4);
+        EXPECT_NEAR(shape, 4.0 / 3.0, 0.05);
+        EXPECT_TRUE(cells_wide >= size.columns - 1 || cells_high >= size.rows - 2) << "as large as it fits";
+    }
+}
+
+TEST(BraillePicture, CellsAndThinLines)
+{
+    EXPECT_EQ(braille_cell(0), " ");
+    EXPECT_EQ(braille_cell(0x01), "\xE2\xA0\x81");  // top left: dot 1
+    EXPECT_EQ(braille_cell(0x80), "\xE2\xA2\x80");  // bottom right: dot 8
+    EXPECT_EQ(braille_cell(0xFF), "\xE2\xA3\xBF");
+
+    // A one-pixel grid dot survives shrinking the screen to a tiny picture.
+    GraphicsSurface surface;
+    gfx_set_mode(surface, MODE_HIRES);
+    gfx_set_color(surface, 1);
+    gfx_move_to(surface, 321, 77);
+    gfx_line_to(surface, 321, 77);
+    int lit = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            lit += pooled_lit(surface, x, y, 30, 20);
+    EXPECT_EQ(lit, 1);
+    EXPECT_TRUE(pooled_lit(surface, 321 * 30 / 640, 77 * 20 / 200, 30, 20));
+}
+
+TEST(SixelPicture, DecodesToTheScreenAtFourToThree)
+{
+    GraphicsSurface screen = sample_screen();
+    for (auto [width, height] : {std::pair{640, 480}, std::pair{320, 240}, std::pair{1000, 750}}) {
+        SCOPED_TRACE(::testing::Message() << width << " by " << height);
+        std::string data = encode_sixel(screen, width, height);
+        ASSERT_FALSE(data.empty());
+        unsigned char* pixels = nullptr;
+        unsigned char* palette = nullptr;
+        int decoded_width = 0, decoded_height = 0, colors = 0;
+        ASSERT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()), &pixels,
+                                   &decoded_width, &decoded_height, &palette, &colors, nullptr),
+                  SIXEL_OK);
+        ASSERT_EQ(decoded_width, width);
+        ASSERT_EQ(decoded_height, height);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* rgb = palette + 3 * pixels[y * width + x];
+                bool white = rgb[0] > 128 && rgb[1] > 128 && rgb[2] > 128;
+                wrong += white != pooled_lit(screen, x, y, width, height);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        if (width >= 640) {
+            // Enlarged, every screen row stands on 2 or more picture rows, nearest first.
+            EXPECT_EQ(source_row(height - 1, height, 200), 199);
+        }
+        free(pixels);
+        free(palette);
+    }
+}
+
+TEST(TerminalViewer, ShowsThePictureAndRestoresTheTerminalOnEnter)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    TmuxSession tmux(viewer_command(dir, map), 100, 40);
+    ASSERT_TRUE(tmux.wait_for_screen(has_braille)) << tmux.capture();
+    expect_picture(tmux.capture(), 100, 40);
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "1 0");
+
+    tmux.send_keys("abc");
+    usleep(300000);
+    EXPECT_EQ(tmux.capture().find("abc"), std::string::npos) << "typing does not echo over the picture";
+    tmux.send_keys("Enter");
+    expect_terminal_restored(tmux, dir, "status=0");
+}
+
+TEST(TerminalViewer, InterruptRestoresTheTerminalAndEndsBySigint)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    TmuxSession tmux(viewer_command(dir, map), 80, 30);
+    ASSERT_TRUE(tmux.wait_for_screen(has_braille)) << tmux.capture();
+    tmux.send_keys("C-c");
+    expect_terminal_restored(tmux, dir, "status=" + std::to_string(128 + SIGINT));
+}
+
+TEST(TerminalViewer, RedrawsAtTheNewSizeAfterAResize)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    TmuxSession tmux(viewer_command(dir, map), 100, 40);
+    ASSERT_TRUE(tmux.wait_for_screen(has_braille)) << tmux.capture();
+    tmux.resize(60, 24);
+    ASSERT_TRUE(tmux.wait_for_screen([](const std::string& screen) { return picture_mismatches(screen, 60, 24) == 0; }))
+        << tmux.capture();
+    expect_picture(tmux.capture(), 60, 24);
+    tmux.send_keys("Enter");
+    expect_terminal_restored(tmux, dir, "status=0");
+}
+
+TEST(TerminalViewer, SuspendRestoresAndContinueShowsThePictureAgain)
+{
+    // Job control needs an interactive shell, as a user has.
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    TmuxSession tmux("bash --norc --noprofile -i", 90, 30);
+    tmux.send_keys("'stty -g > " + dir.path() + "/before; printf \"before the picture\\n\"' Enter");
+    tmux.send_keys(std::string("'") + FUELCOLS_PATH + " " + map + "' Enter");
+    ASSERT_TRUE(tmux.wait_for_screen(has_braille)) << tmux.capture();
+
+    tmux.send_keys("C-z");
+    ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) { return s.find("Stopped") != std::string::npos; }))
+        << tmux.capture();
+    EXPECT_FALSE(has_braille(tmux.capture()));
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "0 1");
+
+    tmux.send_keys("fg Enter");
+    ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) { return picture_mismatches(s, 90, 30) == 0; }))
+        << tmux.capture();
+    tmux.send_keys("Enter");
+    tmux.send_keys("'echo status=$?; stty -g > " + dir.path() + "/after' Enter");
+    expect_terminal_restored(tmux, dir, "status=0");
+}
+
+TEST(TerminalViewer, FailuresWriteNothingButTheMessage)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", "only a heading\n");
+    std::string recorded = dir.path() + "/output";
+    TmuxSession tmux(viewer_command(dir, map, FUELROWS_PATH), 80, 24);
+    tmux.pipe_output_to(recorded);
+    expect_terminal_restored(tmux, dir, "status=2");
+    EXPECT_NE(tmux.capture().find("Could not locate all fuel data in input file: No such file or directory"),
+              std::string::npos);
+    EXPECT_EQ(read_file(recorded).find('\x1b'), std::string::npos) << "no escape sequence reached the terminal";
+}

@@ -1,0 +1,38 @@
+// A detached tmux server of its own, to run a program in a real terminal.
+#pragma once
+
+#include <string>
+
+class TmuxSession {
+public:
+    // Runs the shell command, after a pause to set up, in a detached window of
+    // that size.
+    TmuxSession(const std::string& command, int columns, int rows);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    std::string capture() const;                    // the visible screen, one line per row
+    std::string format(const std::string& f) const; // tmux display-message -p
+    void send_keys(const std::string& keys) const;
+    void resize(int columns, int rows) const;
+    void pipe_output_to(const std::string& path) const;
+
+    // Polls until predicate holds on the captured screen, for at most seconds.
+    template <typename Predicate>
+    bool wait_for_screen(Predicate predicate, double seconds = 10) const
+    {
+        for (int i = 0; i < seconds * 50; ++i) {
+            if (predicate(capture()))
+                return true;
+            pause();
+        }
+        return false;
+    }
+
+private:
+    std::string run(const std::string& arguments) const;
+    static void pause();
+
+    std::string socket_;
+};

@@ -1,0 +1,258 @@
+// Runs the built fuelcols and fuelrows: failures, the wait, image displays,
+// and the picture in a real terminal under tmux.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <string>
+#include <vector>
+
+#include "braille_picture.h"
+#include "fuel_graph.h"
+#include "screen_image.h"
+#include "test_support.h"
+#include "tmux_session.h"
+
+namespace {
+
+int fuel_value(int r, int c)
+{
+    return (0x20 + r * 0x15 + c * c * 2) & 0xFF;
+}
+
+std::string fuel_row(int r)
+{
+    std::string line;
+    for (int c = 0; c < 9; ++c) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02X ", fuel_value(r, c));
+        line += text;
+    }
+    return line + "\r\n";
+}
+
+std::string fuel_rows(int count)
+{
+    std::string text = "Fuel map\r\n";
+    for (int r = 0; r < count; ++r)
+        text += fuel_row(r);
+    return text;
+}
+
+const std::string TIMING_ROW = "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\r\n";
+const std::string MAP = "Timing\r\n" + TIMING_ROW + TIMING_ROW + fuel_rows(9) + "anything after";
+
+FuelTable expected_table()
+{
+    FuelTable table;
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 9; ++c)
+            table[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = static_cast<std::int16_t>(fuel_value(r, c));
+    return table;
+}
+
+GraphicsSurface expected_screen(CurveOrientation orientation)
+{
+    GraphicsSurface surface;
+    gfx_set_mode(surface, MODE_HIRES);
+    draw_fuel_graph(surface, expected_table(), orientation, HIRES_WIDTH, HIRES_HEIGHT);
+    return surface;
+}
+
+struct Viewer {
+    const char* name;
+    const char* path;
+    CurveOrientation orientation;
+};
+
+const Viewer VIEWERS[] = {
+    {"fuelcols", FUELCOLS_PATH, CurveOrientation::PerColumn},
+    {"fuelrows", FUELROWS_PATH, CurveOrientation::PerRow},
+};
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> args; // "MAP" stands for the fixture file
+    std::string map;
+    int status;
+    std::string err;
+};
+
+const std::string USAGE = "Required parameter is Inputfile: Invalid argument\r\n";
+const std::string CANNOT_OPEN = "Could not open input file: No such file or directory\r\n";
+const std::string INCOMPLETE = "Could not locate all fuel data in input file: No such file or directory\r\n";
+
+const FailureCase failure_cases[] = {
+    {"no argument", {}, MAP, 22, USAGE},
+    {"two arguments", {"MAP", "MAP"}, MAP, 22, USAGE},
+    {"missing file", {"missing.txt"}, "", 2, CANNOT_OPEN},
+    {"a directory", {"."}, "", 2, CANNOT_OPEN},
+    {"eight fuel rows only", {"MAP"}, fuel_rows(8) + TIMING_ROW, 2, INCOMPLETE},
+    {"rows behind a Ctrl-Z", {"MAP"}, fuel_rows(5) + "\x1A" + fuel_rows(9), 2, INCOMPLETE},
+    {"nine values and a word are no row", {"MAP"}, fuel_rows(8) + "01 02 03 04 05 06 07 08 09 Fuel\r\n", 2, INCOMPLETE},
+};
+
+std::vector<std::string> with_fixture(const std::vector<std::string>& args, const std::string& map_path)
+{
+    std::vector<std::string> out;
+    for (const std::string& a : args)
+        out.push_back(a == "MAP" ? map_path : a);
+    return out;
+}
+
+std::string pbm_of(const GraphicsSurface& surface)
+{
+    std::string pbm = "P4\n640 200\n";
+    for (int y = 0; y < HIRES_HEIGHT; ++y) {
+        PackedRow row = packed_hires_row(surface, y);
+        pbm.append(reinterpret_cast<const char*>(row.data()), row.size());
+    }
+    return pbm;
+}
+
+}
+
+TEST(ViewerPrograms, FailuresTouchNoDisplay)
+{
+    for (const Viewer& viewer : VIEWERS) {
+        for (const FailureCase& c : failure_cases) {
+            SCOPED_TRACE(std::string(viewer.name) + ": " + c.name);
+            ScratchDir dir;
+            std::string map = dir.file("map.txt", c.map);
+            RunOptions options;
+            options.env = {"MAPTOOLS_DISPLAY=pbm:" + dir.path() + "/graph.pbm"};
+            ProgramRun run = run_program(viewer.path, with_fixture(c.args, map), options);
+            EXPECT_EQ(run.status, c.status);
+            EXPECT_EQ(run.err, c.err);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(read_file(dir.path() + "/graph.pbm"), "") << "nothing was drawn";
+        }
+    }
+}
+
+TEST(ViewerPrograms, UnknownDisplayIsRefusedBeforeAnything)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", MAP);
+    for (const char* setting : {"MAPTOOLS_DISPLAY=vga", "MAPTOOLS_DISPLAY=png:", "MAPTOOLS_DISPLAY=terminal:kitty"}) {
+        SCOPED_TRACE(setting);
+        RunOptions options;
+        options.env = {setting};
+        ProgramRun run = run_program(FUELCOLS_PATH, {map}, options);
+        EXPECT_EQ(run.status, 22);
+        EXPECT_EQ(run.err, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille, terminal:sixel, pbm:PATH, "
+                           "png:PATH): Invalid argument\r\n");
+    }
+}
+
+TEST(ViewerPrograms, BothOrientationsDrawTheLibrarysPicture)
+{
+    for (const Viewer& viewer : VIEWERS) {
+        SCOPED_TRACE(viewer.name);
+        ScratchDir dir;
+        std::string map = dir.file("map.txt", MAP);
+        RunOptions options;
+        options.env = {"MAPTOOLS_DISPLAY=pbm:" + dir.path() + "/graph.pbm"};
+        ProgramRun run = run_program(viewer.path, {map}, options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(read_file(dir.path() + "/graph.pbm") == pbm_of(expected_screen(viewer.orientation)));
+    }
+}
+
+TEST(ViewerPrograms, PngIsTheScreenAtFourToThree)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", MAP);
+    std::string path = dir.path() + "/graph.png";
+    RunOptions options;
+    options.env = {"MAPTOOLS_DISPLAY=png:" + path};
+    ASSERT_EQ(run_program(FUELROWS_PATH, {map}, options).status, 0);
+
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+
+    GraphicsSurface screen = expected_screen(CurveOrientation::PerRow);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y) {
+        int row = y * 200 / 480;  // nearest neighbour: rows repeat 2 or 3 times
+        for (int x = 0; x < 640; ++x) {
+            unsigned char want = screen.pixel(x, row) ? 255 : 0;
+            wrong += pixels[static_cast<std::size_t>(y * 640 + x)] != want;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(ViewerPrograms, WaitEndsAtTheEndOfInputOrTheFirstLine)
+{
+    for (const char* input : {"", "\n", "first\nsecond\nthird\n", "no line end"}) {
+        SCOPED_TRACE(input);
+        ScratchDir dir;
+        std::string map = dir.file("map.txt", MAP);
+        RunOptions options;
+        options.stdin_data = input;
+        ProgramRun run = run_program(FUELCOLS_PATH, {map}, options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, "");
+    }
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", MAP);
+    RunOptions closed;
+    closed.close_stdin = true;
+    EXPECT_EQ(run_program(FUELROWS_PATH, {map}, closed).status, 0);
+}
+
+TEST(ViewerPrograms, DisplayThatShowsNoGraphicsStillWaitsAndSucceeds)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", MAP);
+    // run_program gives the program no controlling terminal; "none" shows text only anyway.
+    for (const char* setting : {"MAPTOOLS_DISPLAY=none", "MAPTOOLS_DISPLAY=terminal"}) {
+        RunOptions options;
+        options.env = {setting};
+        options.stdin_data = "\n";
+        ProgramRun run = run_program(FUELROWS_PATH, {map}, options);
+        EXPECT_EQ(run.status, 0) << setting;
+        EXPECT_EQ(run.err, "") << setting;
+    }
+}
+
+TEST(ViewerPrograms, PictureThatCannotBeWrittenIsAFailure)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", MAP);
+    for (const char* kind : {"pbm", "png"}) {
+        SCOPED_TRACE(kind);
+        RunOptions options;
+        options.env = {std::string("MAPTOOLS_DISPLAY=") + kind + ":" + dir.path() + "/no/such/dir/graph"};
+        ProgramRun run = run_program(FUELCOLS_PATH, {map}, options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "Could not write the picture: No such file or directory\r\n");
+    }
+}
+
+TEST(ViewerPrograms, PictureReplacesTheOldFileWhole)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", MAP);
+    std::string path = dir.file("graph.pbm", "old contents");
+    RunOptions options;
+    options.env = {"MAPTOOLS_DISPLAY=pbm:" + path};
+    ASSERT_EQ(run_program(FUELROWS_PATH, {map}, options).status, 0);
+    EXPECT_EQ(read_file(path).substr(0, 11), "P4\n640 200\n");
+    EXPECT_EQ(read_file(path).size(), 11 + 80 * 200u);
+    int entries = 0;
+    for (auto& entry : std::filesystem::directory_iterator(dir.path()))
+        entries += entry.is_regular_file();
+    EXPECT_EQ(entries, 2) << "no temporary file is left behind";
+}
