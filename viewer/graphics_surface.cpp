@@ -1,6 +1,7 @@
 // The surface state, mode changes and the line rasteriser.
 #include "graphics_surface.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -28,6 +29,19 @@ const ModeInfo* find_mode(int mode)
             return &info;
     }
     return nullptr;
+}
+
+struct Steps {
+    int first;
+    int last;
+};
+
+// The steps k of 0..length at which start + direction * k lies in 0..size-1.
+Steps visible_steps(int start, int direction, int length, int size)
+{
+    if (direction > 0)
+        return {std::max(0, -start), std::min(length, size - 1 - start)};
+    return {std::max(0, start - (size - 1)), std::min(length, start)};
 }
 
 bool style_bit(std::uint16_t mask, int k)
@@ -105,34 +119,26 @@ void gfx_line_to(GraphicsSurface& surface, int x, int y)
         std::swap(x0, x1);
         std::swap(y0, y1);
     }
+    surface.pen_x_ = x;
+    surface.pen_y_ = y;
+
     int dx = x1 - x0;
     int dy = std::abs(y1 - y0);
     int sy = y1 >= y0 ? 1 : -1;
-    std::uint16_t mask = surface.line_style_;
-    // Pixels off the screen still count in the walk, so the pattern stays put.
-    if (dx >= dy) {
-        int error = 2 * dy - dx;
-        for (int k = 0, px = x0, py = y0; k <= dx; ++k, ++px) {
-            if (style_bit(mask, k))
-                surface.plot(px, py);
-            if (error > 0) {
-                py += sy;
-                error -= 2 * dx;
-            }
-            error += 2 * dy;
-        }
-    } else {
-        int error = 2 * dx - dy;
-        for (int k = 0, px = x0, py = y0; k <= dy; ++k, py += sy) {
-            if (style_bit(mask, k))
-                surface.plot(px, py);
-            if (error > 0) {
-                ++px;
-                error -= 2 * dy;
-            }
-            error += 2 * dx;
-        }
+    bool x_major = dx >= dy;
+    std::int64_t major = x_major ? dx : dy;
+    std::int64_t minor = x_major ? dy : dx;
+    // Only the steps whose major coordinate lies on the screen are walked, but
+    // k still counts from the start point, so the pattern stays put.
+    Steps steps = x_major ? visible_steps(x0, 1, dx, surface.width_) : visible_steps(y0, sy, dy, surface.height_);
+    for (int k = steps.first; k <= steps.last; ++k) {
+        if (!style_bit(surface.line_style_, k))
+            continue;
+        // Bresenham's minor-axis position after k steps, in closed form.
+        auto n = static_cast<int>(major == 0 ? 0 : (2 * minor * k + major - 1) / (2 * major));
+        if (x_major)
+            surface.plot(x0 + k, y0 + sy * n);
+        else
+            surface.plot(x0 + n, y0 + sy * k);
     }
-    surface.pen_x_ = x;
-    surface.pen_y_ = y;
 }
