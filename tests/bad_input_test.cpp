@@ -1,0 +1,194 @@
+// Hostile and odd inputs for the programs, one row per run: each ends in the
+// exact output or one of the listed messages, with standard output empty.
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+std::string row(int values, int seed)
+{
+    std::string line;
+    for (int i = 0; i < values; ++i) {
+        char cell[4];
+        std::snprintf(cell, sizeof cell, "%02X ", (seed * 31 + i * 7) & 0xFF);
+        line += cell;
+    }
+    return line;
+}
+
+std::string good_map()
+{
+    std::string map = "timing\r\n";
+    for (int r = 0; r < 14; ++r)
+        map += row(15, r) + "\r\n";
+    map += "fuel\r\n";
+    for (int r = 0; r < 9; ++r)
+        map += row(9, 100 + r) + "\r\n";
+    return map;
+}
+
+// The same rows with NUL-hidden tails and lines of high bytes between them.
+std::string noisy_map()
+{
+    std::string map = "\x80\xFF\xFE 01 02 03 04 05 06 07 08 09\r\n";
+    for (int r = 0; r < 14; ++r)
+        map += row(15, r) + std::string("\0 FF FF FF", 10) + "\r\n" + "\xC3\xA9 \x90\r\n";
+    for (int r = 0; r < 9; ++r)
+        map += row(9, 100 + r) + std::string("\0 01 02 03 04 05 06", 19) + "\r\n";
+    return map;
+}
+
+std::string random_bytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+std::string long_record()
+{
+    std::string record = ":82000000";
+    for (int i = 0; i < 130; ++i)
+        record += "AB";
+    return record + "00\r\n";
+}
+
+struct Fixture {
+    const ScratchDir& dir;
+    std::string file(const std::string& name, const std::string& content) const { return dir.file(name, content); }
+};
+
+struct BadInputCase {
+    const char* name;
+    const char* program;
+    std::function<std::vector<std::string>(const Fixture&)> args;
+    int status;
+    std::string err;
+    RunOptions options = {};
+};
+
+const std::string NO_HEX = "Could not open input hex file: No such file or directory\r\n";
+const std::string NO_MAP = "Could not open input text file: No such file or directory\r\n";
+const std::string INCOMPLETE = "Could not locate all timing and fuel data in text file: \r\n";
+const std::string BAD_VALUE = "Invalid value in hex file: Result too large\r\n";
+
+RunOptions stdout_to(const std::string& path)
+{
+    RunOptions options;
+    options.stdout_path = path;
+    return options;
+}
+
+RunOptions stdout_closed()
+{
+    RunOptions options;
+    options.close_stdout = true;
+    return options;
+}
+
+RunOptions stdin_closed_no_display()
+{
+    RunOptions options;
+    options.close_stdin = true;
+    options.env = {"MAPTOOLS_DISPLAY=none"};
+    return options;
+}
+
+std::vector<BadInputCase> bad_input_cases()
+{
+    return {
+        {"missing hex file", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.dir.path() + "/none", f.file("m", good_map())}; }, 2, NO_HEX},
+        {"map is a directory", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.dir.path()}; }, 2, NO_MAP},
+        {"empty map file", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", "")}; }, 23, INCOMPLETE},
+        {"empty hex file", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", good_map())}; }, 0, ""},
+        {"/dev/null as the map", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), "/dev/null"}; }, 23, INCOMPLETE},
+        {"/dev/null as the image", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{"/dev/null", f.file("m", good_map())}; }, 0, ""},
+        {"random bytes as the map", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", random_bytes(1 << 20, 7))}; }, 23, INCOMPLETE},
+        {"random bytes as the image", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", random_bytes(1 << 20, 8)), f.file("m", good_map())}; }, 0, ""},
+        {"random bytes as the viewer's map", FUELCOLS_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("m", random_bytes(1 << 20, 9))}; }, 2, "Could not locate all fuel data in input file: No such file or directory\r\n", stdin_closed_no_display()},
+        {"one 50 MB line without a line end", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", std::string(50 << 20, ':')), f.file("m", std::string(50 << 20, 'x'))}; }, 23, INCOMPLETE},
+        {"100,000 empty lines", TIMMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", std::string(100000, '\n')), f.file("m", crlf(std::string(100000, '\n')))}; }, 23, "Could not locate all timing data in text file: \r\n"},
+        {"NUL bytes and bytes 0x80-0xFF", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", std::string("\0\x80\xFF\r\n", 5)), f.file("m", noisy_map())}; }, 0, ""},
+        {"HEX lines of 254 and more characters", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", long_record() + long_record()), f.file("m", good_map())}; }, 34, BAD_VALUE},
+        {"HEX record at 0x0FFF running past the end", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ":02 0FFF 00 1122 BB\r\n"), f.file("m", good_map())}; }, 34, "Address out of range in hex file: Result too large\r\n"},
+        {"stdout to /dev/full", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", good_map())}; }, 28, "Could not write output hex file: No space left on device\r\n", stdout_to("/dev/full")},
+        {"stdout closed", TIMMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", good_map())}; }, 9, "Could not write output hex file: Bad file descriptor\r\n", stdout_closed()},
+        {"stdin closed for a viewer", FUELROWS_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("m", good_map())}; }, 0, "", stdin_closed_no_display()},
+        {"names with spaces and quotes", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("my \"old\" image.hex", ""), f.file("it's a map.txt", good_map())}; }, 0, ""},
+        {"names with a leading dash", MAPMERGE_PATH, [](const Fixture&) { return std::vector<std::string>{"-image.hex", "-map.txt"}; }, 0, ""},
+        {"names with non-ASCII bytes", TIMMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("\xC3\xA9t\xE9.hex", ""), f.file("\xFF\xFE.txt", good_map())}; }, 0, ""},
+        {"a wildcard is a name like any other", MAPMERGE_PATH, [](const Fixture& f) { f.file("h", ""); return std::vector<std::string>{f.dir.path() + "/*", f.file("m", good_map())}; }, 2, NO_HEX},
+    };
+}
+
+}
+
+TEST(BadInput, Matrix)
+{
+    for (const BadInputCase& c : bad_input_cases()) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        Fixture fixture {dir};
+        std::vector<std::string> args = c.args(fixture);
+        // A name with a leading dash is made in the scratch directory, which becomes the working one.
+        dir.file("-image.hex", "");
+        dir.file("-map.txt", good_map());
+        std::string previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        ProgramRun run = run_program(c.program, args, c.options);
+        std::filesystem::current_path(previous);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        bool viewer = std::string(c.program) == FUELCOLS_PATH || std::string(c.program) == FUELROWS_PATH;
+        bool captured = c.options.stdout_path.empty() && !c.options.close_stdout;
+        if (c.status != 0 || viewer) {
+            EXPECT_EQ(run.out, "");
+        } else if (captured) {
+            EXPECT_EQ(run.out.size(), 11533u);
+        }
+    }
+}
+
+TEST(BadInput, MapOnAFifo)
+{
+    ScratchDir dir;
+    std::string fifo = dir.path() + "/map.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        std::string map = good_map();
+        // In small pieces, so the reader sees many short reads.
+        for (std::size_t i = 0; i < map.size(); i += 7)
+            (void)!write(fd, map.data() + i, std::min<std::size_t>(7, map.size() - i));
+        close(fd);
+    });
+    ProgramRun run = run_program(MAPMERGE_PATH, {dir.file("image.hex", ""), fifo});
+    writer.join();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+
+    ProgramRun plain = run_program(MAPMERGE_PATH, {dir.file("image2.hex", ""), dir.file("map.txt", good_map())});
+    EXPECT_EQ(run.out, plain.out);
+}
+
+TEST(BadInput, NoisyMapGivesTheCleanImage)
+{
+    ScratchDir dir;
+    std::string hex = dir.file("image.hex", "");
+    ProgramRun clean = run_program(MAPMERGE_PATH, {hex, dir.file("clean.txt", good_map())});
+    ProgramRun noisy = run_program(MAPMERGE_PATH, {hex, dir.file("noisy.txt", noisy_map())});
+    ASSERT_EQ(clean.status, 0);
+    EXPECT_EQ(noisy.out, clean.out);
+}
