@@ -1,8 +1,13 @@
 // Intel HEX records: the loader's record layout and the writer's.
 #include "intel_hex.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fatal_error.h"
 #include "hex_scan.h"
@@ -11,6 +16,67 @@ namespace {
 
 constexpr std::size_t FIRST_DATA_CHAR = 9;
 constexpr const char* HEX_DIGITS = "0123456789ABCDEF";
+
+// 0 to 15 for a hexadecimal digit, 0x10 for any other byte.
+constexpr std::array<std::uint8_t, 256> DIGIT_VALUES = [] {
+    std::array<std::uint8_t, 256> values {};
+    for (int c = 0; c < 256; ++c)
+        values[static_cast<std::size_t>(c)] =
+            is_hex_digit(static_cast<unsigned char>(c)) ? static_cast<std::uint8_t>(hex_digit_value(static_cast<unsigned char>(c))) : 0x10;
+    return values;
+}();
+
+// Decodes n pairs of hexadecimal digits at text into out, pair by pair in
+// order; stops at the first group holding anything else and returns false.
+// Whatever was stored before then came from pairs of digits.
+bool decode_hex_pairs(const unsigned char* text, std::size_t n, std::uint8_t* out)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * i));
+        __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+        __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        // Unsigned x <= limit as min(x, limit) == x.
+        __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+        __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+        if (_mm_movemask_epi8(_mm_or_si128(is_digit, is_letter)) != 0xFFFF)
+            return false;
+        __m128i value = _mm_or_si128(_mm_and_si128(is_digit, digit),
+                                     _mm_andnot_si128(is_digit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+        // Each 16-bit lane holds a pair: the high digit in its low byte.
+        __m128i high = _mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x00FF)), 4);
+        __m128i bytes = _mm_packus_epi16(_mm_or_si128(high, _mm_srli_epi16(value, 8)), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+#endif
+    for (; i < n; ++i) {
+        unsigned high = DIGIT_VALUES[text[2 * i]], low = DIGIT_VALUES[text[2 * i + 1]];
+        if ((high | low) & 0x10)
+            return false;
+        out[i] = static_cast<std::uint8_t>((high << 4) | low);
+    }
+    return true;
+}
+
+// The common well-formed record, decoded straight: true when the line's
+// header and data positions are all hexadecimal digits and its bytes lie in
+// the image. Any other line is left to the general rules, which store the
+// same byte for every pair of digits this may have stored already.
+bool load_plain_record(std::string_view line, EpromImage& image)
+{
+    auto text = reinterpret_cast<const unsigned char*>(line.data());
+    std::uint8_t header[4]; // byte count, load address high and low, record type
+    if (line.size() < FIRST_DATA_CHAR || text[0] != ':' || !decode_hex_pairs(text + 1, 4, header))
+        return false;
+    if (header[3] != 0)
+        return true;
+    unsigned count = header[0];
+    unsigned address = (unsigned(header[1]) << 8) | header[2];
+    if (FIRST_DATA_CHAR + 2 * count > line.size() || address + count > EPROM_BYTES)
+        return false;
+    return decode_hex_pairs(text + FIRST_DATA_CHAR, count, image.bytes.data() + address);
+}
 
 bool has_value(const HexField& field)
 {
@@ -55,7 +121,7 @@ char* put_data_record(char* out, std::size_t address, const std::uint8_t* data)
 
 void load_hex_record(std::string_view line, EpromImage& image)
 {
-    if (line.empty() || line[0] != ':')
+    if (load_plain_record(line, image) || line.empty() || line[0] != ':')
         return;
     HexField count = scan_hex_field(line, 1, 2);
     if (!has_value(count))

@@ -9,6 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 void reset(TextInput& input, int fd)
@@ -24,7 +28,7 @@ void reset(TextInput& input, int fd)
 bool refill(TextInput& input)
 {
     for (;;) {
-        ssize_t n = read(input.fd, input.block.data(), std::min(input.block.size(), input.read_limit));
+        ssize_t n = read(input.fd, input.block.data(), std::min(INPUT_BLOCK_BYTES, input.read_limit));
         if (n > 0) {
             input.pos = 0;
             input.end = static_cast<std::size_t>(n);
@@ -65,36 +69,54 @@ int next_char(TextInput& input)
     return '\n';
 }
 
-// Lines that lie whole in the block with no Ctrl-Z and at most a CR right
-// before their LF; everything else takes the general path.
-bool read_line_in_block(TextInput& input, TextLine& line)
+// The index of the first LF, CR or Ctrl-Z among the n bytes at p, or n.
+// Reads whole groups of 16 bytes, up to 15 bytes past the n.
+std::size_t find_line_break(const char* p, std::size_t n)
 {
-    const char* start = input.block.data() + input.pos;
-    std::size_t window = std::min(input.end - input.pos, MAX_LINE_CHARS);
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', window));
-    std::size_t span = lf ? static_cast<std::size_t>(lf - start) + 1 : 0;
-    if (!lf && window == MAX_LINE_CHARS)
-        span = window;
-    if (span == 0 || std::memchr(start, CTRL_Z, span))
-        return false;
-
-    const char* cr = static_cast<const char*>(std::memchr(start, '\r', span));
-    if (!cr) {
-        line.text = start;
-        line.length = span;
-    } else if (lf && cr == lf - 1) {
-        std::size_t before = span - 2;
-        std::memcpy(line.storage.data(), start, before);
-        line.storage[before] = '\n';
-        line.text = line.storage.data();
-        line.length = before + 1;
-    } else {
-        return false;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), ctrl_z = _mm_set1_epi8(CTRL_Z);
+    for (std::size_t i = 0; i < n; i += 16) {
+        __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(group, lf), _mm_cmpeq_epi8(group, cr)),
+                                    _mm_cmpeq_epi8(group, ctrl_z));
+        if (int mask = _mm_movemask_epi8(hits))
+            return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))));
     }
-    input.pos += span;
-    return true;
+    return n;
+#else
+    std::size_t i = 0;
+    while (i < n && p[i] != '\n' && p[i] != '\r' && p[i] != CTRL_Z)
+        ++i;
+    return i;
+#endif
 }
 
+// Lines that lie whole in the block and end in LF or CR LF with no other CR
+// or Ctrl-Z, and 254-character pieces of neither; everything else takes the
+// general path. A CR LF is turned into the line's LF in the block itself.
+bool read_line_in_block(TextInput& input, TextLine& line)
+{
+    char* start = input.block.data() + input.pos;
+    std::size_t available = input.end - input.pos;
+    std::size_t window = std::min(available, MAX_LINE_CHARS);
+    std::size_t i = find_line_break(start, window);
+    std::size_t length = i + 1;
+    std::size_t consumed = length;
+    if (i == window && window == MAX_LINE_CHARS) {
+        length = consumed = window;
+    } else if (i == window) {
+        return false;
+    } else if (start[i] == '\r' && i + 1 < available && start[i + 1] == '\n') {
+        start[i] = '\n';
+        ++consumed;
+    } else if (start[i] != '\n') {
+        return false;
+    }
+    line.text = start;
+    line.length = length;
+    input.pos += consumed;
+    return true;
+}
 }
 
 bool open_text_input(TextInput& input, const char* path)

@@ -8,6 +8,8 @@
 constexpr std::size_t MAX_LINE_CHARS = 254;
 constexpr std::size_t INPUT_BLOCK_BYTES = 64 * 1024;
 constexpr char CTRL_Z = 0x1A;
+// The line-break search reads whole 16-byte groups, a little past the data.
+constexpr std::size_t BLOCK_PADDING = 16;
 
 static_assert(INPUT_BLOCK_BYTES >= MAX_LINE_CHARS);
 
@@ -24,7 +26,7 @@ struct TextInput {
     // Called when a signal interrupts a read, before the read is tried again.
     void (*interrupted)(void* context) = nullptr;
     void* interrupted_context = nullptr;
-    std::array<char, INPUT_BLOCK_BYTES> block;
+    std::array<char, INPUT_BLOCK_BYTES + BLOCK_PADDING> block;
 };
 
 // One line as read_text_line returns it. text points into storage or into the

@@ -1,0 +1,71 @@
+// Formatting the two tables as map text.
+#include "map_dump.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "intel_hex.h"
+
+namespace {
+
+constexpr std::string_view TIMING_HEADING = "Timing table: 14 rows of 15 values from 0x0C1A";
+constexpr std::string_view FUEL_HEADING = "Fuel table: 9 rows of 9 values from 0x0EB8";
+constexpr std::string_view QUARTERS_NOTE =
+    "Note: the lower three quarters of this image differ from the top one; a merge replaces them.";
+
+// Large enough for the headings, the note and 23 rows of at most 15 values.
+constexpr std::size_t MAP_TEXT_CHARS = 1024 + (TIMING_ROWS + FUEL_ROWS) * (TIMING_COLUMNS * 3 + 2);
+
+struct TextBuffer {
+    std::array<char, MAP_TEXT_CHARS> chars;
+    std::size_t used = 0;
+
+    void line(std::string_view text)
+    {
+        std::memcpy(chars.data() + used, text.data(), text.size());
+        used += text.size();
+        std::memcpy(chars.data() + used, LINE_END.data(), LINE_END.size());
+        used += LINE_END.size();
+    }
+
+    void row(const std::uint8_t* values, int count)
+    {
+        char text[TIMING_COLUMNS * 3];
+        std::size_t n = 0;
+        for (int c = 0; c < count; ++c) {
+            if (c > 0)
+                text[n++] = ' ';
+            n += static_cast<std::size_t>(std::snprintf(text + n, sizeof text - n, "%02X", values[c]));
+        }
+        line({text, n});
+    }
+};
+
+}
+
+bool lower_quarters_differ(const EpromImage& image)
+{
+    const std::uint8_t* top = image.bytes.data() + TOP_QUARTER;
+    for (std::size_t quarter = 0; quarter < TOP_QUARTER; quarter += QUARTER_BYTES) {
+        if (std::memcmp(image.bytes.data() + quarter, top, QUARTER_BYTES) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool write_map_text(const EpromImage& image, std::FILE* out)
+{
+    static TextBuffer text;
+    text.used = 0;
+    if (lower_quarters_differ(image))
+        text.line(QUARTERS_NOTE);
+    text.line(TIMING_HEADING);
+    for (int r = 0; r < TIMING_ROWS; ++r)
+        text.row(image.bytes.data() + TIMING_TABLE_ADDRESS + r * TIMING_COLUMNS, TIMING_COLUMNS);
+    text.line("");
+    text.line(FUEL_HEADING);
+    for (int r = 0; r < FUEL_ROWS; ++r)
+        text.row(image.bytes.data() + FUEL_TABLE_ADDRESS + r * FUEL_COLUMNS, FUEL_COLUMNS);
+    return std::fwrite(text.chars.data(), 1, text.used, out) == text.used;
+}

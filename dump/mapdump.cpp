@@ -1,0 +1,26 @@
+// mapdump: the map text file of an EPROM image, the start of every tune.
+#include <cerrno>
+#include <cstdio>
+
+#include "eprom_image.h"
+#include "fatal_error.h"
+#include "intel_hex.h"
+#include "map_dump.h"
+#include "text_input.h"
+
+static TextInput hex_input;
+static EpromImage image;
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        fatal_error(22, "Format is MAPDUMP HexFile [> OutFile]");
+    if (!open_text_input(hex_input, argv[1]))
+        fatal_error(2, "Could not open input hex file");
+    load_intel_hex(hex_input, image);
+    close_text_input(hex_input);
+
+    if (!write_map_text(image, stdout) || std::fflush(stdout) != 0)
+        fatal_error(errno != 0 ? errno : EIO, "Could not write output hex file");
+    return 0;
+}
