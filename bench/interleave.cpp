@@ -1,6 +1,7 @@
 // Runs several commands round after round, interleaved, and prints each one's
 // median wall time and peak resident memory. A command is one argument,
-// split at blanks; its standard output goes to /dev/null.
+// split at blanks; its standard output goes to /dev/null. A command that took
+// over a second in its warm-up run is timed in the first three rounds only.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -79,10 +80,13 @@ int main(int argc, char** argv)
     int rounds = std::atoi(argv[1]);
     std::vector<std::string> commands(argv + 2, argv + argc);
     std::vector<Result> results(commands.size());
+    std::vector<bool> slow(commands.size());
     for (std::size_t i = 0; i < commands.size(); ++i)
-        run_once(commands[i]); // warm the page cache and the loader
+        slow[i] = run_once(commands[i]).first > 1000; // also warms the page cache and the loader
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t i = 0; i < commands.size(); ++i) {
+            if (slow[i] && round >= 3)
+                continue;
             auto [ms, kb] = run_once(commands[i]);
             results[i].milliseconds.push_back(ms);
             results[i].peak_kb = std::max(results[i].peak_kb, kb);

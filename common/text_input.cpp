@@ -69,18 +69,26 @@ int next_char(TextInput& input)
     return '\n';
 }
 
+#if defined(__SSE2__)
+// A bit for each of the 16 bytes at p that is a LF, CR or Ctrl-Z.
+unsigned line_break_bits(const char* p)
+{
+    __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(group, _mm_set1_epi8('\n')),
+                                             _mm_cmpeq_epi8(group, _mm_set1_epi8('\r'))),
+                                _mm_cmpeq_epi8(group, _mm_set1_epi8(CTRL_Z)));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
 // The index of the first LF, CR or Ctrl-Z among the n bytes at p, or n.
-// Reads whole groups of 16 bytes, up to 15 bytes past the n.
+// Reads whole groups of 32 bytes, up to 31 bytes past the n.
 std::size_t find_line_break(const char* p, std::size_t n)
 {
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), ctrl_z = _mm_set1_epi8(CTRL_Z);
-    for (std::size_t i = 0; i < n; i += 16) {
-        __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(group, lf), _mm_cmpeq_epi8(group, cr)),
-                                    _mm_cmpeq_epi8(group, ctrl_z));
-        if (int mask = _mm_movemask_epi8(hits))
-            return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))));
+    for (std::size_t i = 0; i < n; i += 32) {
+        if (unsigned bits = line_break_bits(p + i) | (line_break_bits(p + i + 16) << 16))
+            return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(bits)));
     }
     return n;
 #else

@@ -8,8 +8,8 @@
 constexpr std::size_t MAX_LINE_CHARS = 254;
 constexpr std::size_t INPUT_BLOCK_BYTES = 64 * 1024;
 constexpr char CTRL_Z = 0x1A;
-// The line-break search reads whole 16-byte groups, a little past the data.
-constexpr std::size_t BLOCK_PADDING = 16;
+// The line-break search reads whole 32-byte groups, a little past the data.
+constexpr std::size_t BLOCK_PADDING = 32;
 
 static_assert(INPUT_BLOCK_BYTES >= MAX_LINE_CHARS);
 

@@ -56,8 +56,7 @@ bool lower_quarters_differ(const EpromImage& image)
 
 bool write_map_text(const EpromImage& image, std::FILE* out)
 {
-    static TextBuffer text;
-    text.used = 0;
+    TextBuffer text;
     if (lower_quarters_differ(image))
         text.line(QUARTERS_NOTE);
     text.line(TIMING_HEADING);

@@ -12,7 +12,7 @@ bool tables_complete(const MergeProgram& program, const MergeTables& tables)
 
 bool read_merge_tables(TextInput& input, const MergeProgram& program, MergeTables& tables)
 {
-    static TextLine line;
+    TextLine line;
     MapValues values;
     while (!tables_complete(program, tables)) {
         if (!read_text_line(input, line))

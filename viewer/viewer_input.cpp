@@ -3,7 +3,7 @@
 
 bool read_fuel_table(TextInput& input, FuelFill& fuel)
 {
-    static TextLine line;
+    TextLine line;
     MapValues values;
     while (!fuel.full()) {
         if (!read_text_line(input, line))
@@ -16,7 +16,7 @@ bool read_fuel_table(TextInput& input, FuelFill& fuel)
 
 void wait_for_enter(TextInput& input)
 {
-    static TextLine line;
+    TextLine line;
     while (read_text_line(input, line)) {
         if (line.text[line.length - 1] == '\n')
             return;
