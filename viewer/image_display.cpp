@@ -1,0 +1,60 @@
+// Displays that write the screen to an image file each time it is presented.
+#include "image_display.h"
+
+#include <cerrno>
+
+#include "atomic_file.h"
+#include "graphics_surface.h"
+#include "png_picture.h"
+#include "screen_image.h"
+
+namespace {
+
+using PictureWriter = bool (*)(std::FILE* out, const GraphicsSurface& surface);
+
+bool write_pbm_picture(std::FILE* out, const GraphicsSurface& surface)
+{
+    std::fprintf(out, "P4\n%d %d\n", HIRES_WIDTH, HIRES_HEIGHT);
+    for (int y = 0; y < HIRES_HEIGHT; ++y) {
+        PackedRow row = packed_hires_row(surface, y);
+        std::fwrite(row.data(), 1, row.size(), out);
+    }
+    return true;
+}
+
+class ImageFileDisplay final : public Display {
+public:
+    ImageFileDisplay(std::string path, PictureWriter writer) : path_(std::move(path)), writer_(writer) {}
+
+    bool shows_mode(int) const override { return true; }
+    void enter_mode(int) override {}
+    int failure() const override { return failure_; }
+
+    // Replaces the file whole, so a reader never sees half a picture.
+    void present(const GraphicsSurface& surface) override
+    {
+        if (surface.mode() != MODE_HIRES)
+            return;
+        AtomicFile file;
+        errno = 0;
+        if (!file.open(path_) || !writer_(file.stream(), surface) || !file.commit())
+            failure_ = failure_ != 0 ? failure_ : errno != 0 ? errno : EIO;
+    }
+
+private:
+    std::string path_;
+    PictureWriter writer_;
+    int failure_ = 0;
+};
+
+}
+
+std::unique_ptr<Display> make_pbm_display(const std::string& path)
+{
+    return std::make_unique<ImageFileDisplay>(path, write_pbm_picture);
+}
+
+std::unique_ptr<Display> make_png_display(const std::string& path)
+{
+    return std::make_unique<ImageFileDisplay>(path, write_png_picture);
+}
