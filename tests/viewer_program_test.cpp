@@ -10,7 +10,6 @@
 
 #include "braille_picture.h"
 #include "fuel_graph.h"
-#include "screen_image.h"
 #include "test_support.h"
 #include "tmux_session.h"
 
@@ -101,14 +100,21 @@ std::vector<std::string> with_fixture(const std::vector<std::string>& args, cons
     return out;
 }
 
-std::string pbm_of(const GraphicsSurface& surface)
+// Pixels of a binary PBM that differ from the screen: rows of 80 bytes, the
+// leftmost pixel in the top bit, 1 for foreground.
+int pbm_mismatches(const std::string& pbm, const GraphicsSurface& screen)
 {
-    std::string pbm = "P4\n640 200\n";
-    for (int y = 0; y < HIRES_HEIGHT; ++y) {
-        PackedRow row = packed_hires_row(surface, y);
-        pbm.append(reinterpret_cast<const char*>(row.data()), row.size());
+    const std::string header = "P4\n640 200\n";
+    if (pbm.size() != header.size() + 80 * 200 || pbm.compare(0, header.size(), header) != 0)
+        return -1;
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            auto byte = static_cast<unsigned char>(pbm[header.size() + static_cast<std::size_t>(y * 80 + x / 8)]);
+            wrong += ((byte >> (7 - x % 8)) & 1) != (screen.pixel(x, y) != 0);
+        }
     }
-    return pbm;
+    return wrong;
 }
 
 }
@@ -158,7 +164,7 @@ TEST(ViewerPrograms, BothOrientationsDrawTheLibrarysPicture)
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(read_file(dir.path() + "/graph.pbm") == pbm_of(expected_screen(viewer.orientation)));
+        EXPECT_EQ(pbm_mismatches(read_file(dir.path() + "/graph.pbm"), expected_screen(viewer.orientation)), 0);
     }
 }
 
