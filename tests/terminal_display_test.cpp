@@ -1,6 +1,8 @@
 // The braille and sixel pictures, and the viewers in a real terminal (tmux).
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sixel/sixel.h>
 #include <string>
 #include <csignal>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "braille_picture.h"
+#include "image_protocols.h"
 #include "fuel_graph.h"
 #include "screen_image.h"
 #include "sixel_picture.h"
@@ -225,6 +228,77 @@ TEST(SixelPicture, DecodesToTheScreenAtFourToThree)
         free(pixels);
         free(palette);
     }
+}
+
+namespace {
+
+std::string from_base64(const std::string& text)
+{
+    std::string out;
+    unsigned group = 0;
+    int bits = 0;
+    for (char c : text) {
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(alphabet, c);
+        if (c == '=' || !at)
+            break;
+        group = (group << 6) | static_cast<unsigned>(at - alphabet);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((group >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+}
+
+TEST(ImageProtocols, PngOfTheScreenInKittyChunksAndInlineForIterm2)
+{
+    GraphicsSurface screen = sample_screen();
+    std::string base64 = base64_png(screen);
+    ASSERT_FALSE(base64.empty());
+    EXPECT_EQ(base64.size() % 4, 0u);
+
+    std::string png = from_base64(base64);
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            wrong += (pixels[static_cast<std::size_t>(y * 640 + x)] != 0) != (screen.pixel(x, y * 200 / 480) != 0);
+    EXPECT_EQ(wrong, 0);
+
+    // Kitty: escape sequences of at most 4096 payload bytes, m=1 on all but the last.
+    std::string kitty = kitty_image(base64, 80, 30);
+    ASSERT_EQ(kitty.rfind("\x1b_Gf=100,a=T,q=2,c=80,r=30,m=", 0), 0u);
+    std::string payload;
+    std::size_t at = 0;
+    int chunks = 0;
+    while (at < kitty.size()) {
+        std::size_t semicolon = kitty.find(';', at);
+        std::size_t end = kitty.find("\x1b\\", semicolon);
+        ASSERT_NE(end, std::string::npos);
+        std::string control = kitty.substr(at, semicolon - at);
+        std::string chunk = kitty.substr(semicolon + 1, end - semicolon - 1);
+        EXPECT_LE(chunk.size(), 4096u);
+        at = end + 2;
+        EXPECT_EQ(control.substr(control.size() - 3), at == kitty.size() ? "m=0" : "m=1");
+        payload += chunk;
+        ++chunks;
+    }
+    EXPECT_EQ(payload, base64);
+    EXPECT_EQ(chunks, static_cast<int>((base64.size() + 4095) / 4096));
+
+    EXPECT_EQ(iterm2_image(base64, 80, 30),
+              "\x1b]1337;File=inline=1;width=80;height=30;preserveAspectRatio=0:" + base64 + "\a");
 }
 
 TEST(TerminalViewer, ShowsThePictureAndRestoresTheTerminalOnEnter)

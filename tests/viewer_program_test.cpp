@@ -141,13 +141,13 @@ TEST(ViewerPrograms, UnknownDisplayIsRefusedBeforeAnything)
 {
     ScratchDir dir;
     std::string map = dir.file("map.txt", MAP);
-    for (const char* setting : {"MAPTOOLS_DISPLAY=vga", "MAPTOOLS_DISPLAY=png:", "MAPTOOLS_DISPLAY=terminal:kitty"}) {
+    for (const char* setting : {"MAPTOOLS_DISPLAY=vga", "MAPTOOLS_DISPLAY=png:", "MAPTOOLS_DISPLAY=terminal:vt100"}) {
         SCOPED_TRACE(setting);
         RunOptions options;
         options.env = {setting};
         ProgramRun run = run_program(FUELCOLS_PATH, {map}, options);
         EXPECT_EQ(run.status, 22);
-        EXPECT_EQ(run.err, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille, terminal:sixel, pbm:PATH, "
+        EXPECT_EQ(run.err, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille|sixel|kitty|iterm2, pbm:PATH, "
                            "png:PATH): Invalid argument\r\n");
     }
 }

@@ -37,6 +37,10 @@ std::unique_ptr<Display> make_display(const char* setting)
         return make_terminal_display(TerminalPicture::Braille);
     if (value == "terminal:sixel")
         return make_terminal_display(TerminalPicture::Sixel);
+    if (value == "terminal:kitty")
+        return make_terminal_display(TerminalPicture::Kitty);
+    if (value == "terminal:iterm2")
+        return make_terminal_display(TerminalPicture::Iterm2);
     if (value == "none")
         return std::make_unique<NoDisplay>();
     if (starts_with_path(value, "pbm:", path))

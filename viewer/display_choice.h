@@ -5,6 +5,7 @@
 
 #include "display.h"
 
-// none, pbm:PATH, png:PATH, terminal, terminal:braille, terminal:sixel; unset
+// none, pbm:PATH, png:PATH, terminal, terminal:braille, terminal:sixel,
+// terminal:kitty, terminal:iterm2; unset
 // or empty means terminal. Null for any other value.
 std::unique_ptr<Display> make_display(const char* setting);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 
 #include "braille_picture.h"
 #include "graphics_surface.h"
+#include "image_protocols.h"
 #include "sixel_picture.h"
 
 namespace {
@@ -29,6 +31,7 @@ constexpr int ANSWER_TIMEOUT_MS = 400;
 int tty_fd = -1;
 termios saved_termios;
 volatile sig_atomic_t showing = 0;
+volatile sig_atomic_t kitty_images = 0;
 volatile sig_atomic_t redraw_wanted = 0;
 volatile sig_atomic_t reenter_wanted = 0;
 
@@ -54,6 +57,8 @@ void restore_terminal()
 {
     if (!showing)
         return;
+    if (kitty_images)
+        write_text(KITTY_DELETE_IMAGES);
     write_text(LEAVE_PICTURE);
     tcsetattr(tty_fd, TCSANOW, &saved_termios);
 }
@@ -127,23 +132,24 @@ void quiet_terminal()
     tcsetattr(tty_fd, TCSANOW, &quiet);
 }
 
-// Sends a query and collects the answer up to its final byte.
-std::string ask_terminal(const char* query, char final_byte)
+// Sends queries ending in the primary device attributes request and collects
+// the answers up to the end of that one, which every terminal gives.
+std::string ask_terminal(const std::string& query)
 {
     termios raw = saved_termios;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL));
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     tcsetattr(tty_fd, TCSANOW, &raw);
-    write_text(query);
+    write_text(query.c_str());
     std::string answer;
     pollfd ready {tty_fd, POLLIN, 0};
-    while (answer.size() < 64 && poll(&ready, 1, ANSWER_TIMEOUT_MS) > 0) {
+    while (answer.size() < 256 && poll(&ready, 1, ANSWER_TIMEOUT_MS) > 0) {
         char c;
         if (read(tty_fd, &c, 1) != 1)
             break;
         answer += c;
-        if (c == final_byte)
+        if (c == 'c' && answer.find("\x1b[?") != std::string::npos)
             break;
     }
     quiet_terminal();
@@ -167,6 +173,26 @@ bool answers_sixel(const std::string& answer)
         pos = end + 1;
     }
     return false;
+}
+
+bool known_iterm2_terminal()
+{
+    const char* terminal = std::getenv("LC_TERMINAL");
+    const char* program = std::getenv("TERM_PROGRAM");
+    return (terminal && std::strcmp(terminal, "iTerm2") == 0) ||
+           (program && (std::strcmp(program, "iTerm.app") == 0 || std::strcmp(program, "WezTerm") == 0));
+}
+
+// The best picture the terminal draws: it answers the kitty query, it is
+// known for iTerm2's images, or its device attributes list sixels.
+TerminalPicture detect_picture()
+{
+    std::string answer = ask_terminal(std::string(KITTY_QUERY) + "\x1b[c");
+    if (answer.find(KITTY_QUERY_OK) != std::string::npos)
+        return TerminalPicture::Kitty;
+    if (known_iterm2_terminal())
+        return TerminalPicture::Iterm2;
+    return answers_sixel(answer) ? TerminalPicture::Sixel : TerminalPicture::Braille;
 }
 
 TerminalSize terminal_size()
@@ -236,7 +262,8 @@ private:
         install_handlers();
         quiet_terminal();
         if (picture_ == TerminalPicture::Automatic)
-            picture_ = answers_sixel(ask_terminal("\x1b[c", 'c')) ? TerminalPicture::Sixel : TerminalPicture::Braille;
+            picture_ = detect_picture();
+        kitty_images = picture_ == TerminalPicture::Kitty;
         write_text(ENTER_PICTURE);
     }
 
@@ -254,9 +281,23 @@ private:
         std::string out = CLEAR;
         if (picture_ == TerminalPicture::Sixel)
             out += sixel_at_size(surface, size);
+        else if (picture_ == TerminalPicture::Kitty || picture_ == TerminalPicture::Iterm2)
+            out += png_in_cells(surface, size);
         else
             out += render_braille(surface, braille_picture_size(size));
         write_all(out.data(), out.size());
+    }
+
+    // The PNG over the cells the braille picture would take, which have the 4:3 shape.
+    std::string png_in_cells(const GraphicsSurface& surface, const TerminalSize& size) const
+    {
+        BraillePicture cells = braille_picture_size(size);
+        int columns = (cells.dots_wide + 1) / 2, rows = (cells.dots_high + 3) / 4;
+        std::string out = "\x1b[1;" + std::to_string(cells.left_column + 1) + "H";
+        std::string png = base64_png(surface);
+        if (picture_ == TerminalPicture::Kitty)
+            return KITTY_DELETE_IMAGES + out + kitty_image(png, columns, rows);
+        return out + iterm2_image(png, columns, rows);
     }
 
     static std::string sixel_at_size(const GraphicsSurface& surface, const TerminalSize& size)

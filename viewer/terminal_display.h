@@ -1,5 +1,5 @@
 // The display on the controlling terminal: the alternate screen, with the
-// picture in braille characters or sixel graphics.
+// picture in braille characters, sixel graphics or a terminal's image protocol.
 #pragma once
 
 #include <memory>
@@ -7,9 +7,11 @@
 #include "display.h"
 
 enum class TerminalPicture {
-    Automatic, // sixel where the terminal says it has it, else braille
+    Automatic, // the best the terminal says or is known to draw, else braille
     Braille,
     Sixel,
+    Kitty,     // the kitty graphics protocol, carrying a PNG
+    Iterm2,    // iTerm2's inline images, carrying a PNG
 };
 
 // Opens /dev/tty but writes nothing to it until the first graphics mode.

@@ -29,7 +29,7 @@ int main(int argc, char** argv)
         fatal_error(22, "Required parameter is Inputfile");
     std::unique_ptr<Display> display = make_display(std::getenv("MAPTOOLS_DISPLAY"));
     if (!display)
-        fatal_error(22, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille, terminal:sixel, pbm:PATH, png:PATH)");
+        fatal_error(22, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille|sixel|kitty|iterm2, pbm:PATH, png:PATH)");
     // A closed standard input must not be taken over by a file we open.
     if (fcntl(STDIN_FILENO, F_GETFD) < 0)
         open("/dev/null", O_RDONLY);
