@@ -27,6 +27,16 @@ constexpr std::array<std::uint8_t, 256> DIGIT_VALUES = [] {
     return values;
 }();
 
+// Decodes one pair of hexadecimal digits; false, storing nothing, for anything else.
+bool decode_pair(const unsigned char* text, std::uint8_t& out)
+{
+    unsigned high = DIGIT_VALUES[text[0]], low = DIGIT_VALUES[text[1]];
+    if ((high | low) & 0x10)
+        return false;
+    out = static_cast<std::uint8_t>((high << 4) | low);
+    return true;
+}
+
 #if defined(__SSE2__)
 // Decodes the 8 pairs of hexadecimal digits at text into out; false, storing
 // nothing, when any of the 16 characters is no hexadecimal digit.
@@ -53,10 +63,8 @@ bool decode_eight_pairs(const unsigned char* text, std::uint8_t* out)
 {
     std::uint8_t bytes[8];
     for (std::size_t i = 0; i < 8; ++i) {
-        unsigned high = DIGIT_VALUES[text[2 * i]], low = DIGIT_VALUES[text[2 * i + 1]];
-        if ((high | low) & 0x10)
+        if (!decode_pair(text + 2 * i, bytes[i]))
             return false;
-        bytes[i] = static_cast<std::uint8_t>((high << 4) | low);
     }
     std::memcpy(out, bytes, 8);
     return true;
@@ -70,10 +78,8 @@ bool decode_hex_pairs(const unsigned char* text, std::size_t n, std::uint8_t* ou
 {
     if (n < 8) {
         for (std::size_t i = 0; i < n; ++i) {
-            unsigned high = DIGIT_VALUES[text[2 * i]], low = DIGIT_VALUES[text[2 * i + 1]];
-            if ((high | low) & 0x10)
+            if (!decode_pair(text + 2 * i, out[i]))
                 return false;
-            out[i] = static_cast<std::uint8_t>((high << 4) | low);
         }
         return true;
     }
@@ -152,7 +158,13 @@ char* put_data_record(char* out, std::size_t address, const std::uint8_t* data)
 
 void load_hex_record(std::string_view line, EpromImage& image)
 {
-    if (load_plain_record(line, image) || line.empty() || line[0] != ':')
+    if (!load_plain_record(line, image))
+        load_hex_record_by_rules(line, image);
+}
+
+void load_hex_record_by_rules(std::string_view line, EpromImage& image)
+{
+    if (line.empty() || line[0] != ':')
         return;
     HexField count = scan_hex_field(line, 1, 2);
     if (!has_value(count))

@@ -24,6 +24,10 @@ static_assert(HEX_FILE_CHARS == 11533);
 // value, or a byte whose address lies beyond the image.
 void load_hex_record(std::string_view line, EpromImage& image);
 
+// The same by the general rules alone, without the fast path for plain
+// records; load_hex_record agrees with it on every line.
+void load_hex_record_by_rules(std::string_view line, EpromImage& image);
+
 // Loads every data record of the input, in file order, up to its end.
 // May end the run: code 34 as load_hex_record, or the host's error number
 // when the input cannot be read.

@@ -1,5 +1,7 @@
 // The Intel HEX loader over any bytes; a fatal error ends just this input.
+// The loader's fast path must agree with the general rules on every line.
 #include <cstdlib>
+#include <cstring>
 
 #include "eprom_image.h"
 #include "fuzz_support.h"
@@ -7,19 +9,43 @@
 
 static TextInput input;
 static EpromImage image;
+static EpromImage by_rules;
+
+// Loads with the general rules alone; the message of the fatal error, or null.
+static const char* load_by_rules(const std::uint8_t* data, std::size_t size)
+{
+    TextLine line;
+    attach_bytes(input, data, size, INPUT_BLOCK_BYTES);
+    const char* message = nullptr;
+    try {
+        while (read_text_line(input, line))
+            load_hex_record_by_rules(line.view(), by_rules);
+    } catch (const FatalErrorRaised& fatal) {
+        message = fatal.message;
+    }
+    close_text_input(input);
+    return message;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     catch_fatal_errors();
     image = EpromImage {};
+    by_rules = EpromImage {};
     attach_bytes(input, data, size, INPUT_BLOCK_BYTES);
+    const char* message = nullptr;
     try {
         load_intel_hex(input, image);
     } catch (const FatalErrorRaised& fatal) {
         if (fatal.code != 34)
             std::abort();
+        message = fatal.message;
     }
     close_text_input(input);
+    const char* rules_message = load_by_rules(data, size);
+    bool same_end = message == rules_message || (message && rules_message && std::strcmp(message, rules_message) == 0);
+    if (!same_end || by_rules.bytes != image.bytes)
+        std::abort();
 
     // Whatever was loaded writes out and loads back the same.
     char text[HEX_FILE_CHARS];

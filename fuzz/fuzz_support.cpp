@@ -9,9 +9,9 @@
 
 namespace {
 
-void throw_fatal(int code, const char*)
+void throw_fatal(int code, const char* message)
 {
-    throw FatalErrorRaised {code};
+    throw FatalErrorRaised {code, message};
 }
 
 }
