@@ -1,6 +1,5 @@
 // fuelcols and fuelrows: draw the fuel table of a map text file as nine
 // curves, wait for Enter, return to text mode.
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -27,12 +26,12 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
         fatal_error(22, "Required parameter is Inputfile");
-    std::unique_ptr<Display> display = make_display(std::getenv("MAPTOOLS_DISPLAY"));
-    if (!display)
-        fatal_error(22, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille|sixel|kitty|iterm2, pbm:PATH, png:PATH)");
     // A closed standard input must not be taken over by a file we open.
     if (fcntl(STDIN_FILENO, F_GETFD) < 0)
         open("/dev/null", O_RDONLY);
+    std::unique_ptr<Display> display = make_display(std::getenv("MAPTOOLS_DISPLAY"));
+    if (!display)
+        fatal_error(22, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille|sixel|kitty|iterm2, pbm:PATH, png:PATH)");
 
     if (!open_text_input(map_input, argv[1]))
         fatal_error(2, "Could not open input file");
