@@ -125,6 +125,7 @@ bool read_line_in_block(TextInput& input, TextLine& line)
     input.pos += consumed;
     return true;
 }
+
 }
 
 bool open_text_input(TextInput& input, const char* path)
