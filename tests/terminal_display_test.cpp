@@ -377,3 +377,84 @@ TEST(TerminalViewer, FailuresWriteNothingButTheMessage)
               std::string::npos);
     EXPECT_EQ(read_file(recorded).find('\x1b'), std::string::npos) << "no escape sequence reached the terminal";
 }
+
+namespace {
+
+// The bytes between the first start and the next end that follows it.
+std::string between(const std::string& text, const std::string& start, const std::string& end)
+{
+    std::size_t from = text.find(start);
+    if (from == std::string::npos)
+        return {};
+    std::size_t to = text.find(end, from + start.size());
+    return to == std::string::npos ? std::string() : text.substr(from, to + end.size() - from);
+}
+
+// Runs fuelcols with a forced picture form and records what reached the terminal.
+std::string recorded_picture(const char* setting)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    std::string recorded = dir.path() + "/output";
+    TmuxSession tmux("env MAPTOOLS_DISPLAY=" + std::string(setting) + " " + viewer_command(dir, map), 100, 40);
+    tmux.pipe_output_to(recorded);
+    bool drawn = tmux.wait_for_screen([&](const std::string&) { return read_file(recorded).find("\x1b[?25l") != std::string::npos; });
+    EXPECT_TRUE(drawn);
+    usleep(300000);
+    tmux.send_keys("Enter");
+    expect_terminal_restored(tmux, dir, "status=0");
+    return read_file(recorded);
+}
+
+}
+
+TEST(TerminalViewer, ForcedSixelReachesTheTerminalWhole)
+{
+    std::string output = recorded_picture("terminal:sixel");
+    std::string sixel = between(output, "\x1bP", "\x1b\\");
+    ASSERT_FALSE(sixel.empty());
+    unsigned char* pixels = nullptr;
+    unsigned char* palette = nullptr;
+    int width = 0, height = 0, colors = 0;
+    ASSERT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()), static_cast<int>(sixel.size()), &pixels,
+                               &width, &height, &palette, &colors, nullptr),
+              SIXEL_OK);
+    // The size follows the cell size tmux reports; the shape is the monitor's.
+    EXPECT_GE(height, 200);
+    EXPECT_EQ(width, height * 4 / 3);
+    GraphicsSurface screen = sample_screen();
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* rgb = palette + 3 * pixels[y * width + x];
+            wrong += (rgb[0] > 128) != pooled_lit(screen, x, y, width, height);
+        }
+    EXPECT_EQ(wrong, 0);
+    free(pixels);
+    free(palette);
+    EXPECT_NE(output.rfind("\x1b[?1049l"), std::string::npos) << "left the alternate screen";
+}
+
+TEST(TerminalViewer, ForcedKittyImageIsDeletedOnLeaving)
+{
+    std::string output = recorded_picture("terminal:kitty");
+    std::string payload;
+    for (std::size_t at = output.find("\x1b_G"); at != std::string::npos; at = output.find("\x1b_G", at + 1)) {
+        std::size_t semicolon = output.find(';', at);
+        std::size_t end = output.find("\x1b\\", at);
+        if (semicolon < end && output.compare(at, 6, "\x1b_Ga=d") != 0)
+            payload += output.substr(semicolon + 1, end - semicolon - 1);
+    }
+    std::string png = from_base64(payload);
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+    EXPECT_EQ(image.width, 640u);
+    EXPECT_EQ(image.height, 480u);
+    png_image_free(&image);
+    std::size_t last_delete = output.rfind(KITTY_DELETE_IMAGES);
+    std::size_t leave = output.rfind("\x1b[?1049l");
+    ASSERT_NE(last_delete, std::string::npos);
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_LT(last_delete, leave) << "the image goes before the screen is given back";
+}
