@@ -52,6 +52,35 @@ GraphicsSurface sample_screen()
     return surface;
 }
 
+// Decodes sixel data with libsixel and counts the pixels that differ from the
+// screen pooled to the decoded size.
+struct DecodedSixel {
+    bool decoded = false;
+    int width = 0;
+    int height = 0;
+    int mismatches = 0;
+};
+
+DecodedSixel decode_sixel(std::string data, const GraphicsSurface& screen)
+{
+    DecodedSixel result;
+    unsigned char* pixels = nullptr;
+    unsigned char* palette = nullptr;
+    int colors = 0;
+    result.decoded = sixel_decode_raw(reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()),
+                                      &pixels, &result.width, &result.height, &palette, &colors, nullptr) == SIXEL_OK;
+    for (int y = 0; result.decoded && y < result.height; ++y) {
+        for (int x = 0; x < result.width; ++x) {
+            const unsigned char* rgb = palette + 3 * pixels[y * result.width + x];
+            bool white = rgb[0] > 128 && rgb[1] > 128 && rgb[2] > 128;
+            result.mismatches += white != pooled_lit(screen, x, y, result.width, result.height);
+        }
+    }
+    free(pixels);
+    free(palette);
+    return result;
+}
+
 // The dots of every braille character on the screen, by dot position.
 struct DotGrid {
     int width = 0;
@@ -204,29 +233,15 @@ TEST(SixelPicture, DecodesToTheScreenAtFourToThree)
         SCOPED_TRACE(::testing::Message() << width << " by " << height);
         std::string data = encode_sixel(screen, width, height);
         ASSERT_FALSE(data.empty());
-        unsigned char* pixels = nullptr;
-        unsigned char* palette = nullptr;
-        int decoded_width = 0, decoded_height = 0, colors = 0;
-        ASSERT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()), &pixels,
-                                   &decoded_width, &decoded_height, &palette, &colors, nullptr),
-                  SIXEL_OK);
-        ASSERT_EQ(decoded_width, width);
-        ASSERT_EQ(decoded_height, height);
-        int wrong = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned char* rgb = palette + 3 * pixels[y * width + x];
-                bool white = rgb[0] > 128 && rgb[1] > 128 && rgb[2] > 128;
-                wrong += white != pooled_lit(screen, x, y, width, height);
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        DecodedSixel decoded = decode_sixel(data, screen);
+        ASSERT_TRUE(decoded.decoded);
+        ASSERT_EQ(decoded.width, width);
+        ASSERT_EQ(decoded.height, height);
+        EXPECT_EQ(decoded.mismatches, 0);
         if (width >= 640) {
             // Enlarged, every screen row stands on 2 or more picture rows, nearest first.
             EXPECT_EQ(source_row(height - 1, height, 200), 199);
         }
-        free(pixels);
-        free(palette);
     }
 }
 
@@ -413,25 +428,12 @@ TEST(TerminalViewer, ForcedSixelReachesTheTerminalWhole)
     std::string output = recorded_picture("terminal:sixel");
     std::string sixel = between(output, "\x1bP", "\x1b\\");
     ASSERT_FALSE(sixel.empty());
-    unsigned char* pixels = nullptr;
-    unsigned char* palette = nullptr;
-    int width = 0, height = 0, colors = 0;
-    ASSERT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()), static_cast<int>(sixel.size()), &pixels,
-                               &width, &height, &palette, &colors, nullptr),
-              SIXEL_OK);
+    DecodedSixel decoded = decode_sixel(sixel, sample_screen());
+    ASSERT_TRUE(decoded.decoded);
     // The size follows the cell size tmux reports; the shape is the monitor's.
-    EXPECT_GE(height, 200);
-    EXPECT_EQ(width, height * 4 / 3);
-    GraphicsSurface screen = sample_screen();
-    int wrong = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* rgb = palette + 3 * pixels[y * width + x];
-            wrong += (rgb[0] > 128) != pooled_lit(screen, x, y, width, height);
-        }
-    EXPECT_EQ(wrong, 0);
-    free(pixels);
-    free(palette);
+    EXPECT_GE(decoded.height, 200);
+    EXPECT_EQ(decoded.width, decoded.height * 4 / 3);
+    EXPECT_EQ(decoded.mismatches, 0);
     EXPECT_NE(output.rfind("\x1b[?1049l"), std::string::npos) << "left the alternate screen";
 }
 
