@@ -98,7 +98,7 @@ RunOptions stdout_closed()
     return options;
 }
 
-RunOptions stdin_closed_no_display()
+[[maybe_unused]] RunOptions stdin_closed_no_display()
 {
     RunOptions options;
     options.close_stdin = true;
@@ -117,7 +117,9 @@ std::vector<BadInputCase> bad_input_cases()
         {"/dev/null as the image", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{"/dev/null", f.file("m", good_map())}; }, 0, ""},
         {"random bytes as the map", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", random_bytes(1 << 20, 7))}; }, 23, INCOMPLETE},
         {"random bytes as the image", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", random_bytes(1 << 20, 8)), f.file("m", good_map())}; }, 0, ""},
+#ifdef MAPTOOLS_VIEWERS
         {"random bytes as the viewer's map", FUELCOLS_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("m", random_bytes(1 << 20, 9))}; }, 2, "Could not locate all fuel data in input file: No such file or directory\r\n", stdin_closed_no_display()},
+#endif
         {"one 50 MB line without a line end", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", std::string(50 << 20, ':')), f.file("m", std::string(50 << 20, 'x'))}; }, 23, INCOMPLETE},
         {"100,000 empty lines", TIMMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", std::string(100000, '\n')), f.file("m", crlf(std::string(100000, '\n')))}; }, 23, "Could not locate all timing data in text file: \r\n"},
         {"NUL bytes and bytes 0x80-0xFF", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", std::string("\0\x80\xFF\r\n", 5)), f.file("m", noisy_map())}; }, 0, ""},
@@ -125,7 +127,9 @@ std::vector<BadInputCase> bad_input_cases()
         {"HEX record at 0x0FFF running past the end", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ":02 0FFF 00 1122 BB\r\n"), f.file("m", good_map())}; }, 34, "Address out of range in hex file: Result too large\r\n"},
         {"stdout to /dev/full", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", good_map())}; }, 28, "Could not write output hex file: No space left on device\r\n", stdout_to("/dev/full")},
         {"stdout closed", TIMMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", good_map())}; }, 9, "Could not write output hex file: Bad file descriptor\r\n", stdout_closed()},
+#ifdef MAPTOOLS_VIEWERS
         {"stdin closed for a viewer", FUELROWS_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("m", good_map())}; }, 0, "", stdin_closed_no_display()},
+#endif
         {"names with spaces and quotes", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("my \"old\" image.hex", ""), f.file("it's a map.txt", good_map())}; }, 0, ""},
         {"names with a leading dash", MAPMERGE_PATH, [](const Fixture&) { return std::vector<std::string>{"-image.hex", "-map.txt"}; }, 0, ""},
         {"names with non-ASCII bytes", TIMMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("\xC3\xA9t\xE9.hex", ""), f.file("\xFF\xFE.txt", good_map())}; }, 0, ""},
@@ -151,7 +155,10 @@ TEST(BadInput, Matrix)
         std::filesystem::current_path(previous);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
-        bool viewer = std::string(c.program) == FUELCOLS_PATH || std::string(c.program) == FUELROWS_PATH;
+        bool viewer = false;
+#ifdef MAPTOOLS_VIEWERS
+        viewer = std::string(c.program) == FUELCOLS_PATH || std::string(c.program) == FUELROWS_PATH;
+#endif
         bool captured = c.options.stdout_path.empty() && !c.options.close_stdout;
         if (c.status != 0 || viewer) {
             EXPECT_EQ(run.out, "");
