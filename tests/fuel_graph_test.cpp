@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,10 +63,10 @@ FuelTable transposed(const FuelTable& table)
     return t;
 }
 
-GraphicsSurface drawn(const FuelTable& table, CurveOrientation orientation)
+GraphicsSurface drawn(const FuelTable& table, CurveOrientation orientation, int mode = MODE_HIRES)
 {
     GraphicsSurface surface;
-    gfx_set_mode(surface, MODE_HIRES);
+    gfx_set_mode(surface, mode);
     VideoConfig config = gfx_video_config(surface);
     draw_fuel_graph(surface, table, orientation, config.num_xpixels, config.num_ypixels);
     return surface;
@@ -212,4 +214,82 @@ TEST(FuelGraph, DrawsNothingInTextMode)
     EXPECT_EQ(surface.mode(), MODE_TEXT);
     gfx_set_mode(surface, MODE_HIRES);
     expect_pixels(surface, [](int, int) { return false; });
+}
+
+namespace {
+
+FuelTable random_table(std::mt19937& random)
+{
+    std::uniform_int_distribution<int> value(-15, 255);
+    FuelTable table;
+    for (auto& row : table)
+        for (auto& v : row)
+            v = static_cast<std::int16_t>(value(random));
+    return table;
+}
+
+// The pixels that curve n alone writes.
+std::vector<bool> curve_pixels(const FuelTable& t, CurveOrientation o, int n)
+{
+    GraphicsSurface alone;
+    gfx_set_mode(alone, MODE_HIRES);
+    gfx_set_color(alone, 1);
+    gfx_move_to(alone, graph_x(0, W), graph_y(curve_value(t, o, n, 0), H));
+    for (int k = 1; k < 9; ++k)
+        gfx_line_to(alone, graph_x(k, W), graph_y(curve_value(t, o, n, k), H));
+    std::vector<bool> lit(W * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            lit[static_cast<std::size_t>(y * W + x)] = alone.pixel(x, y) != 0;
+    return lit;
+}
+
+}
+
+TEST(FuelGraph, SixteenColourScreenIsTheTwoColourOneInTheGraphsColours)
+{
+    std::mt19937 random(15);
+    for (int round = 0; round < 6; ++round) {
+        const FuelTable table = round == 0 ? filled(128) : random_table(random);
+        for (CurveOrientation o : {CurveOrientation::PerColumn, CurveOrientation::PerRow}) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << (o == CurveOrientation::PerRow ? " PerRow" : " PerColumn"));
+            GraphicsSurface two = drawn(table, o);
+            GraphicsSurface sixteen = drawn(table, o, MODE_EGA_HIRES);
+            expect_pixels(sixteen, [&](int x, int y) { return two.pixel(x, y) != 0; });
+
+            // The colour a pixel must have: the last curve through it, else the grid
+            // (whose top dots lie on the frame), else the frame.
+            std::vector<int> want(W * H, 0);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    want[static_cast<std::size_t>(y * W + x)] =
+                        on_horizontal_grid(x, y) || on_vertical_grid(x, y) ? 7 : on_frame(x, y) ? 15 : 0;
+            std::vector<int> curve(W * H, -1);
+            for (int n = 0; n < 9; ++n) {
+                std::vector<bool> lit = curve_pixels(table, o, n);
+                for (std::size_t i = 0; i < lit.size(); ++i)
+                    if (lit[i]) {
+                        want[i] = n + 1;
+                        curve[i] = n;
+                    }
+            }
+            int wrong = 0;
+            for (int y = 0; y < H; ++y) {
+                for (int x = 0; x < W; ++x) {
+                    auto i = static_cast<std::size_t>(y * W + x);
+                    GraphPixel part = graph_pixel(sixteen, x, y);
+                    GraphPart want_part = curve[i] >= 0      ? GraphPart::Curve
+                                          : want[i] == 15    ? GraphPart::Frame
+                                          : want[i] == 7     ? GraphPart::Grid
+                                                             : GraphPart::Background;
+                    bool right = sixteen.pixel(x, y) == want[i] && part.part == want_part && part.curve == curve[i] &&
+                                 graph_pixel(two, x, y).part == want_part && graph_pixel(two, x, y).curve == curve[i];
+                    if (!right && ++wrong <= 10)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(sixteen.pixel(x, y))
+                                      << ", want " << want[i] << "; part " << int(part.part) << " curve " << part.curve;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }

@@ -42,8 +42,12 @@ TEST(GraphicsSurface, ModesReportTheirSize)
     ASSERT_TRUE(gfx_set_mode(surface, MODE_EGA_LOW));
     EXPECT_EQ(gfx_video_config(surface).num_xpixels, 320);
     EXPECT_EQ(gfx_video_config(surface).num_colors, 16);
+    ASSERT_TRUE(gfx_set_mode(surface, MODE_EGA_HIRES));
+    EXPECT_EQ(gfx_video_config(surface).num_xpixels, 640);
+    EXPECT_EQ(gfx_video_config(surface).num_ypixels, 200);
+    EXPECT_EQ(gfx_video_config(surface).num_colors, 16);
     EXPECT_FALSE(gfx_set_mode(surface, 99));
-    EXPECT_EQ(surface.mode(), MODE_EGA_LOW);
+    EXPECT_EQ(surface.mode(), MODE_EGA_HIRES);
 }
 
 TEST(GraphicsSurface, ColourIndexesAreClamped)
@@ -56,6 +60,8 @@ TEST(GraphicsSurface, ColourIndexesAreClamped)
     const ColourCase cases[] = {
         {MODE_HIRES, 0, 0}, {MODE_HIRES, 1, 1}, {MODE_HIRES, 2, 1}, {MODE_HIRES, 15, 1},
         {MODE_HIRES, -1, 1}, {MODE_EGA_LOW, 7, 7}, {MODE_EGA_LOW, 16, 15}, {MODE_EGA_LOW, -3, 15},
+        {MODE_EGA_HIRES, 0, 0}, {MODE_EGA_HIRES, 9, 9}, {MODE_EGA_HIRES, 15, 15}, {MODE_EGA_HIRES, 16, 15},
+        {MODE_EGA_HIRES, -1, 15},
     };
     for (const ColourCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", gfx_set_color(" << c.index << ")");
@@ -195,4 +201,34 @@ TEST(GraphicsSurface, ModeTheDisplayCannotShowChangesNothing)
     EXPECT_EQ(drawn.mode(), MODE_HIRES);
     EXPECT_EQ(drawn.line_style(), 0x00FF);
     EXPECT_EQ(lit_pixels(drawn), 15);
+}
+
+TEST(GraphicsSurface, RecordsTheRequestedColourAndStyleBesideTheClampedOne)
+{
+    GraphicsSurface surface = hires_surface();
+    gfx_set_color(surface, 9);
+    gfx_move_to(surface, 0, 10);
+    gfx_line_to(surface, 20, 10);
+    gfx_set_color(surface, 7);
+    gfx_set_line_style(surface, 0x8080);
+    gfx_move_to(surface, 0, 10);
+    gfx_line_to(surface, 20, 10);  // dots at x = 0, 8, 16 over the solid line
+    gfx_set_color(surface, -300);
+    gfx_set_line_style(surface, SOLID_LINE);
+    gfx_move_to(surface, 5, 0);
+    gfx_line_to(surface, 5, 20);
+    for (int x = 0; x <= 20; ++x) {
+        SCOPED_TRACE(::testing::Message() << "x " << x);
+        bool dot = x % 8 == 0;
+        EXPECT_EQ(surface.pixel(x, 10), 1);
+        EXPECT_EQ(surface.requested_color(x, 10), x == 5 ? -300 : dot ? 7 : 9);
+        EXPECT_EQ(surface.patterned(x, 10), dot && x != 5);
+    }
+    EXPECT_EQ(surface.requested_color(30, 10), 0);
+    EXPECT_FALSE(surface.patterned(30, 10));
+    EXPECT_EQ(surface.requested_color(-1, 10), 0);
+
+    gfx_set_mode(surface, MODE_EGA_HIRES);
+    EXPECT_EQ(surface.requested_color(0, 10), 0);
+    EXPECT_FALSE(surface.patterned(0, 10));
 }

@@ -152,6 +152,30 @@ TEST(ViewerPrograms, UnknownDisplayIsRefusedBeforeAnything)
     }
 }
 
+TEST(ViewerPrograms, ColourSettingKeepsThePixelsOrIsRefused)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", MAP);
+    for (const char* colours : {"MAPTOOLS_COLOURS=16", "MAPTOOLS_COLOURS=2", "MAPTOOLS_COLOURS="}) {
+        SCOPED_TRACE(colours);
+        RunOptions options;
+        options.env = {colours, "MAPTOOLS_DISPLAY=pbm:" + dir.path() + "/graph.pbm"};
+        ProgramRun run = run_program(FUELCOLS_PATH, {map}, options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(pbm_mismatches(read_file(dir.path() + "/graph.pbm"), expected_screen(CurveOrientation::PerColumn)), 0);
+    }
+    for (const char* colours : {"MAPTOOLS_COLOURS=256", "MAPTOOLS_COLOURS=yes"}) {
+        SCOPED_TRACE(colours);
+        RunOptions options;
+        options.env = {colours, "MAPTOOLS_DISPLAY=pbm:" + dir.path() + "/refused.pbm"};
+        ProgramRun run = run_program(FUELCOLS_PATH, {map}, options);
+        EXPECT_EQ(run.status, 22);
+        EXPECT_EQ(run.err, "Unknown MAPTOOLS_COLOURS (2, 16): Invalid argument\r\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/refused.pbm"));
+    }
+}
+
 TEST(ViewerPrograms, BothOrientationsDrawTheLibrarysPicture)
 {
     for (const Viewer& viewer : VIEWERS) {

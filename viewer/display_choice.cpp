@@ -49,3 +49,13 @@ std::unique_ptr<Display> make_display(const char* setting)
         return make_png_display(std::string(path));
     return nullptr;
 }
+
+int graph_mode(const char* colours)
+{
+    std::string_view value = colours ? colours : "";
+    if (value.empty() || value == "2")
+        return MODE_HIRES;
+    if (value == "16")
+        return MODE_EGA_HIRES;
+    return 0;
+}

@@ -9,3 +9,7 @@
 // terminal:kitty, terminal:iterm2; unset
 // or empty means terminal. Null for any other value.
 std::unique_ptr<Display> make_display(const char* setting);
+
+// The graphics mode for the MAPTOOLS_COLOURS setting: unset, empty or 2 gives
+// the two-colour screen, 16 the same screen in 16 colours. 0 for any other value.
+int graph_mode(const char* colours);

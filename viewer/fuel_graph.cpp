@@ -3,8 +3,6 @@
 
 namespace {
 
-constexpr int FRAME_COLOR = 15;
-constexpr int GRID_COLOR = 7;
 constexpr std::uint16_t HORIZONTAL_GRID_STYLE = 0x0101;
 constexpr std::uint16_t VERTICAL_GRID_STYLE = 0x1111;
 constexpr std::int16_t TOP_VALUE = 256;
@@ -61,13 +59,25 @@ void draw_curves(GraphicsSurface& surface, const Scale& scale, const FuelTable& 
 {
     gfx_set_line_style(surface, SOLID_LINE);
     for (int n = 0; n <= LAST_INDEX; ++n) {
-        gfx_set_color(surface, n + 1);
+        gfx_set_color(surface, curve_color(n));
         scale.move_to(surface, 0, curve_value(table, orientation, n, 0));
         for (int k = 1; k <= LAST_INDEX; ++k)
             scale.line_to(surface, k, curve_value(table, orientation, n, k));
     }
 }
 
+}
+
+GraphPixel graph_pixel(const GraphicsSurface& surface, int x, int y)
+{
+    if (surface.pixel(x, y) == 0)
+        return {GraphPart::Background, -1};
+    if (surface.patterned(x, y))
+        return {GraphPart::Grid, -1};
+    int asked = surface.requested_color(x, y);
+    if (asked >= curve_color(0) && asked <= curve_color(LAST_INDEX))
+        return {GraphPart::Curve, asked - curve_color(0)};
+    return {GraphPart::Frame, -1};
 }
 
 std::int16_t graph_x(int j, std::int16_t width)

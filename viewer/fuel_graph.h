@@ -11,6 +11,22 @@ enum class CurveOrientation {
     PerRow,    // curve n is row n; the horizontal axis is the column index
 };
 
+// The colours the graph asks for; in two-colour mode they all show as 1.
+constexpr int FRAME_COLOR = 15;
+constexpr int GRID_COLOR = 7;
+constexpr int curve_color(int n) { return n + 1; }
+
+// What a pixel of the drawn graph belongs to. Curve 6 asks for the grid's
+// colour, so the grid is told by its dotted line style.
+enum class GraphPart { Background, Frame, Grid, Curve };
+
+struct GraphPixel {
+    GraphPart part;
+    int curve; // 0 to 8 for a curve pixel, else -1
+};
+
+GraphPixel graph_pixel(const GraphicsSurface& surface, int x, int y);
+
 // Pixel column of table index j (0 to 8) for the width in use.
 std::int16_t graph_x(int j, std::int16_t width);
 

@@ -20,6 +20,7 @@ constexpr ModeInfo MODES[] = {
     {MODE_TEXT, 0, 0, 16},
     {MODE_HIRES, HIRES_WIDTH, HIRES_HEIGHT, 2},
     {MODE_EGA_LOW, 320, 200, 16},
+    {MODE_EGA_HIRES, HIRES_WIDTH, HIRES_HEIGHT, 16},
 };
 
 const ModeInfo* find_mode(int mode)
@@ -58,11 +59,28 @@ std::uint8_t GraphicsSurface::pixel(int x, int y) const
     return screen_[static_cast<std::size_t>(y * width_ + x)];
 }
 
+std::int16_t GraphicsSurface::requested_color(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return 0;
+    return requested_[static_cast<std::size_t>(y * width_ + x)];
+}
+
+bool GraphicsSurface::patterned(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return false;
+    return patterned_[static_cast<std::size_t>(y * width_ + x)];
+}
+
 void GraphicsSurface::plot(int x, int y)
 {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return;
-    screen_[static_cast<std::size_t>(y * width_ + x)] = static_cast<std::uint8_t>(color_);
+    auto at = static_cast<std::size_t>(y * width_ + x);
+    screen_[at] = static_cast<std::uint8_t>(color_);
+    requested_[at] = requested_color_;
+    patterned_[at] = line_style_ != SOLID_LINE;
 }
 
 bool gfx_set_mode(GraphicsSurface& surface, int mode)
@@ -75,6 +93,8 @@ bool gfx_set_mode(GraphicsSurface& surface, int mode)
     surface.height_ = info->height;
     surface.max_color_ = info->colors - 1;
     surface.screen_.fill(0);
+    surface.requested_.fill(0);
+    surface.patterned_.reset();
     if (mode != MODE_TEXT)
         surface.line_style_ = SOLID_LINE;
     if (surface.display_)
@@ -94,6 +114,7 @@ void gfx_set_color(GraphicsSurface& surface, int index)
     if (surface.mode_ == MODE_TEXT)
         return;
     surface.color_ = index < 0 || index > surface.max_color_ ? surface.max_color_ : index;
+    surface.requested_color_ = static_cast<std::int16_t>(index);
 }
 
 void gfx_set_line_style(GraphicsSurface& surface, std::uint16_t mask)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 class Display;
@@ -10,6 +11,7 @@ class Display;
 constexpr int MODE_TEXT = 3;       // 80 by 25 colour text
 constexpr int MODE_HIRES = 6;      // 640 by 200, two colours
 constexpr int MODE_EGA_LOW = 13;   // 320 by 200, 16 colours
+constexpr int MODE_EGA_HIRES = 14; // 640 by 200, 16 colours: the hires screen in colour
 
 constexpr int HIRES_WIDTH = 640;
 constexpr int HIRES_HEIGHT = 200;
@@ -39,6 +41,13 @@ public:
     // The colour index of a pixel of the screen; 0 outside it.
     std::uint8_t pixel(int x, int y) const;
 
+    // What the line that last wrote a pixel asked for, kept beside the screen
+    // so a display can tell apart lines that one colour shows alike: the
+    // index passed to gfx_set_color before clamping (0 where nothing was
+    // written), and whether its line style was other than solid.
+    std::int16_t requested_color(int x, int y) const;
+    bool patterned(int x, int y) const;
+
 private:
     friend bool gfx_set_mode(GraphicsSurface&, int);
     friend void gfx_set_color(GraphicsSurface&, int);
@@ -54,14 +63,17 @@ private:
     int height_ = 0;
     int max_color_ = 0;
     int color_ = 0;
+    std::int16_t requested_color_ = 0;
     std::uint16_t line_style_ = SOLID_LINE;
     int pen_x_ = 0;
     int pen_y_ = 0;
-    // One byte per pixel, enough for either graphics mode.
+    // One byte per pixel, enough for every graphics mode.
     std::array<std::uint8_t, HIRES_WIDTH * HIRES_HEIGHT> screen_ {};
+    std::array<std::int16_t, HIRES_WIDTH * HIRES_HEIGHT> requested_ {};
+    std::bitset<HIRES_WIDTH * HIRES_HEIGHT> patterned_ {};
 };
 
-// Switches to mode (3, 6 or 13) and clears the screen to colour 0; a graphics
+// Switches to mode (3, 6, 13 or 14) and clears the screen to colour 0; a graphics
 // mode also resets the line style to solid. A mode the display cannot show
 // changes nothing and returns false.
 bool gfx_set_mode(GraphicsSurface& surface, int mode);

@@ -33,7 +33,7 @@ public:
     // Replaces the file whole, so a reader never sees half a picture.
     void present(const GraphicsSurface& surface) override
     {
-        if (surface.mode() != MODE_HIRES)
+        if (surface.width() != HIRES_WIDTH)
             return;
         AtomicFile file;
         errno = 0;

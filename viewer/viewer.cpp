@@ -32,6 +32,9 @@ int main(int argc, char** argv)
     std::unique_ptr<Display> display = make_display(std::getenv("MAPTOOLS_DISPLAY"));
     if (!display)
         fatal_error(22, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille|sixel|kitty|iterm2, pbm:PATH, png:PATH)");
+    int mode = graph_mode(std::getenv("MAPTOOLS_COLOURS"));
+    if (mode == 0)
+        fatal_error(22, "Unknown MAPTOOLS_COLOURS (2, 16)");
 
     if (!open_text_input(map_input, argv[1]))
         fatal_error(2, "Could not open input file");
@@ -40,7 +43,7 @@ int main(int argc, char** argv)
     close_text_input(map_input);
 
     static GraphicsSurface surface(display.get());
-    gfx_set_mode(surface, MODE_HIRES);
+    gfx_set_mode(surface, mode);
     VideoConfig config = gfx_video_config(surface);
     draw_fuel_graph(surface, fuel.table, ORIENTATION, config.num_xpixels, config.num_ypixels);
     display->present(surface);
