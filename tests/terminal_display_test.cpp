@@ -73,7 +73,7 @@ DecodedSixel decode_sixel(std::string data, const GraphicsSurface& screen)
         for (int x = 0; x < result.width; ++x) {
             const unsigned char* rgb = palette + 3 * pixels[y * result.width + x];
             bool white = rgb[0] > 128 && rgb[1] > 128 && rgb[2] > 128;
-            result.mismatches += white != pooled_lit(screen, x, y, result.width, result.height);
+            result.mismatches += white != scaled_pixel_lit(screen, x, y, result.width, result.height);
         }
     }
     free(pixels);
@@ -140,7 +140,7 @@ int picture_mismatches(const std::string& captured, int columns, int rows)
     for (int y = 0; y < grid.height; ++y) {
         for (int x = 0; x < grid.width; ++x) {
             bool inside = x >= left && x < left + picture.dots_wide && y < picture.dots_high;
-            bool want = inside && pooled_lit(screen, x - left, y, picture.dots_wide, picture.dots_high);
+            bool want = inside && scaled_pixel_lit(screen, x - left, y, picture.dots_wide, picture.dots_high);
             wrong += grid.at(x, y) != want;
         }
     }
@@ -221,9 +221,9 @@ TEST(BraillePicture, CellsAndThinLines)
     int lit = 0;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 30; ++x)
-            lit += pooled_lit(surface, x, y, 30, 20);
+            lit += scaled_pixel_lit(surface, x, y, 30, 20);
     EXPECT_EQ(lit, 1);
-    EXPECT_TRUE(pooled_lit(surface, 321 * 30 / 640, 77 * 20 / 200, 30, 20));
+    EXPECT_TRUE(scaled_pixel_lit(surface, 321 * 30 / 640, 77 * 20 / 200, 30, 20));
 }
 
 TEST(SixelPicture, DecodesToTheScreenAtFourToThree)

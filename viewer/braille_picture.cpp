@@ -55,7 +55,7 @@ std::string render_braille(const GraphicsSurface& surface, const BraillePicture&
                 for (int column = 0; column < 2; ++column) {
                     int x = 2 * cell + column, y = 4 * cell_row + row;
                     if (x < picture.dots_wide && y < picture.dots_high &&
-                        pooled_lit(surface, x, y, picture.dots_wide, picture.dots_high))
+                        scaled_pixel_lit(surface, x, y, picture.dots_wide, picture.dots_high))
                         dots |= 1u << (2 * row + column);
                 }
             }

@@ -4,13 +4,7 @@
 #include <string>
 
 #include "graphics_surface.h"
-
-struct TerminalSize {
-    int columns;
-    int rows;
-    int x_pixels; // 0 when the terminal does not tell
-    int y_pixels;
-};
+#include "terminal_layout.h"
 
 struct BraillePicture {
     int dots_wide;

@@ -32,7 +32,7 @@ Span source_span(int out, int out_size, int in_size)
 
 }
 
-bool pooled_lit(const GraphicsSurface& surface, int x, int y, int out_width, int out_height)
+bool scaled_pixel_lit(const GraphicsSurface& surface, int x, int y, int out_width, int out_height)
 {
     Span columns = source_span(x, out_width, HIRES_WIDTH);
     Span rows = source_span(y, out_height, HIRES_HEIGHT);

@@ -21,4 +21,4 @@ int source_row(int out_row, int out_height, int in_height);
 // Whether point (x, y) of a picture out_width by out_height drawn from the
 // mode-6 screen is lit: any screen pixel under it lit, so a one-pixel line
 // survives any shrinking; when enlarging, the nearest pixel.
-bool pooled_lit(const GraphicsSurface& surface, int x, int y, int out_width, int out_height);
+bool scaled_pixel_lit(const GraphicsSurface& surface, int x, int y, int out_width, int out_height);

@@ -21,7 +21,7 @@ std::string encode_sixel(const GraphicsSurface& surface, int width, int height)
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            pixels[static_cast<std::size_t>(y * width + x)] = pooled_lit(surface, x, y, width, height) ? 1 : 0;
+            pixels[static_cast<std::size_t>(y * width + x)] = scaled_pixel_lit(surface, x, y, width, height) ? 1 : 0;
 
     std::string out;
     sixel_output_t* output = nullptr;

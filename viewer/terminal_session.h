@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "braille_picture.h"
+#include "terminal_layout.h"
 
 // Opens /dev/tty without writing to it; false when there is no controlling terminal.
 bool open_session_terminal();
