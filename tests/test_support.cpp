@@ -1,13 +1,20 @@
 // Scratch files and a fork/exec runner that captures a program's output.
 #include "test_support.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -64,6 +71,50 @@ void redirect(int fd, const std::string& path, int flags)
     close(opened);
 }
 
+// Inherited variables that change what the programs under test do.
+bool changes_the_programs(std::string_view entry)
+{
+    std::string_view name = entry.substr(0, entry.find('='));
+    for (std::string_view known : {"MAPTOOLS_DISPLAY", "TERM", "TERM_PROGRAM", "LC_TERMINAL", "COLUMNS", "LINES",
+                                   "LANG", "LANGUAGE"}) {
+        if (name == known)
+            return true;
+    }
+    return name.starts_with("LC_");
+}
+
+bool names_the_same_variable(std::string_view a, std::string_view b)
+{
+    return a.substr(0, a.find('=')) == b.substr(0, b.find('='));
+}
+
+// Waits for the child until the deadline; false when it is still running then.
+bool wait_for(pid_t pid, int& wstatus, std::chrono::steady_clock::time_point deadline)
+{
+    // A pidfd turns the wait into one poll; without one (an old kernel), look often.
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    for (;;) {
+        pid_t done = waitpid(pid, &wstatus, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            break;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            if (pidfd >= 0)
+                close(pidfd);
+            return false;
+        }
+        if (pidfd >= 0) {
+            pollfd watch {pidfd, POLLIN, 0};
+            poll(&watch, 1, static_cast<int>(left.count()));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    if (pidfd >= 0)
+        close(pidfd);
+    return true;
+}
+
 }
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
@@ -75,8 +126,13 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     std::string err_path = scratch.path() + "/stderr";
 
     std::vector<std::string> env_entries;
-    for (char** e = environ; *e; ++e)
-        env_entries.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const std::string& given : options.env)
+            replaced = replaced || names_the_same_variable(*e, given);
+        if (!replaced && !changes_the_programs(*e))
+            env_entries.emplace_back(*e);
+    }
     env_entries.insert(env_entries.end(), options.env.begin(), options.env.end());
     std::vector<char*> envp;
     for (std::string& e : env_entries)
@@ -106,10 +162,17 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit_seconds);
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-
     ProgramRun run;
+    if (!wait_for(pid, wstatus, deadline)) {
+        // The child leads its own session: end whatever it started too.
+        if (kill(-pid, SIGKILL) != 0)
+            kill(pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+        run.timed_out = true;
+        ADD_FAILURE() << program << " still ran after " << options.time_limit_seconds << " s and was killed";
+    }
     if (WIFEXITED(wstatus))
         run.status = WEXITSTATUS(wstatus);
     else if (WIFSIGNALED(wstatus))

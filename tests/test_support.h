@@ -26,16 +26,24 @@ struct RunOptions {
     bool close_stdin = false;
     bool close_stdout = false;
     std::string stdout_path;           // instead of capturing
-    std::vector<std::string> env;      // NAME=value entries added to the environment
+    // NAME=value entries; each replaces an inherited variable of that name.
+    std::vector<std::string> env;
+    // The program is killed after this long, and the test fails.
+    int time_limit_seconds = 30;
 };
 
 struct ProgramRun {
     int status = -1;     // exit status, or -1 when ended by a signal
     int signal = 0;      // the ending signal, or 0
+    bool timed_out = false;
     std::string out;
     std::string err;
 };
 
+// Runs program without a controlling terminal. It inherits the caller's
+// environment except the variables that change what the suite's programs do
+// (MAPTOOLS_DISPLAY, the terminal's and the locale's), so a test sets those
+// it depends on.
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
                        const RunOptions& options = {});
 
