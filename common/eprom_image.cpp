@@ -32,3 +32,13 @@ void mirror_top_quarter(EpromImage& image)
     for (std::size_t quarter = 0; quarter < TOP_QUARTER; quarter += QUARTER_BYTES)
         std::memcpy(image.bytes.data() + quarter, top, QUARTER_BYTES);
 }
+
+bool lower_quarters_differ(const EpromImage& image)
+{
+    const std::uint8_t* top = image.bytes.data() + TOP_QUARTER;
+    for (std::size_t quarter = 0; quarter < TOP_QUARTER; quarter += QUARTER_BYTES) {
+        if (std::memcmp(image.bytes.data() + quarter, top, QUARTER_BYTES) != 0)
+            return true;
+    }
+    return false;
+}

@@ -27,3 +27,6 @@ void place_fuel_table(EpromImage& image, const FuelTable& table);
 
 // Copies the top quarter over each of the three lower ones.
 void mirror_top_quarter(EpromImage& image);
+
+// Whether the three lower quarters differ from the top one, which a merge would copy over them.
+bool lower_quarters_differ(const EpromImage& image);

@@ -66,3 +66,9 @@ void fatal_error(int code, const char* message)
     (void)ignored;
     std::exit(code);
 }
+
+void fatal_error_if(const LoadFailure& failure)
+{
+    if (failure.failed())
+        fatal_error(failure.code, failure.message);
+}

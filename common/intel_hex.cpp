@@ -154,6 +154,35 @@ char* put_data_record(char* out, std::size_t address, const std::uint8_t* data)
     return put_text(out, LINE_END);
 }
 
+LoadFailure load_record_by_rules(std::string_view line, EpromImage& image)
+{
+    if (line.empty() || line[0] != ':')
+        return {};
+    HexField count = scan_hex_field(line, 1, 2);
+    if (!has_value(count))
+        return {};
+    HexField address = scan_hex_field(line, count.next, 4);
+    if (!has_value(address))
+        return {};
+    HexField type = scan_hex_field(line, address.next, 2);
+    if (!has_value(type) || type.value != 0)
+        return {};
+
+    auto byte_count = static_cast<std::uint16_t>(count.value);
+    auto base = static_cast<std::uint16_t>(address.value);
+    for (std::uint32_t i = 0; i < byte_count; ++i) {
+        // Data positions are fixed, wherever the header scan ended.
+        HexField byte = scan_hex_field(line, FIRST_DATA_CHAR + 2 * i, 2);
+        if (!has_value(byte))
+            return {34, "Invalid value in hex file"};
+        auto at = static_cast<std::uint16_t>(base + i);
+        if (at >= EPROM_BYTES)
+            return {34, "Address out of range in hex file"};
+        image.bytes[at] = static_cast<std::uint8_t>(byte.value);
+    }
+    return {};
+}
+
 }
 
 void load_hex_record(std::string_view line, EpromImage& image)
@@ -164,39 +193,32 @@ void load_hex_record(std::string_view line, EpromImage& image)
 
 void load_hex_record_by_rules(std::string_view line, EpromImage& image)
 {
-    if (line.empty() || line[0] != ':')
-        return;
-    HexField count = scan_hex_field(line, 1, 2);
-    if (!has_value(count))
-        return;
-    HexField address = scan_hex_field(line, count.next, 4);
-    if (!has_value(address))
-        return;
-    HexField type = scan_hex_field(line, address.next, 2);
-    if (!has_value(type) || type.value != 0)
-        return;
-
-    auto byte_count = static_cast<std::uint16_t>(count.value);
-    auto base = static_cast<std::uint16_t>(address.value);
-    for (std::uint32_t i = 0; i < byte_count; ++i) {
-        // Data positions are fixed, wherever the header scan ended.
-        HexField byte = scan_hex_field(line, FIRST_DATA_CHAR + 2 * i, 2);
-        if (!has_value(byte))
-            fatal_error(34, "Invalid value in hex file");
-        auto at = static_cast<std::uint16_t>(base + i);
-        if (at >= EPROM_BYTES)
-            fatal_error(34, "Address out of range in hex file");
-        image.bytes[at] = static_cast<std::uint8_t>(byte.value);
-    }
+    fatal_error_if(load_record_by_rules(line, image));
 }
 
 void load_intel_hex(TextInput& input, EpromImage& image)
 {
+    fatal_error_if(try_load_intel_hex(input, image));
+}
+
+LoadFailure try_load_hex_record(std::string_view line, EpromImage& image)
+{
+    if (load_plain_record(line, image))
+        return {};
+    return load_record_by_rules(line, image);
+}
+
+LoadFailure try_load_intel_hex(TextInput& input, EpromImage& image)
+{
     TextLine line;
-    while (read_text_line(input, line))
-        load_hex_record(line.view(), image);
+    while (read_text_line(input, line)) {
+        LoadFailure failure = try_load_hex_record(line.view(), image);
+        if (failure.failed())
+            return failure;
+    }
     if (input.read_error != 0)
-        fatal_error(input.read_error, "Could not read input hex file");
+        return {input.read_error, "Could not read input hex file"};
+    return {};
 }
 
 std::size_t format_intel_hex(const EpromImage& image, char (&text)[HEX_FILE_CHARS])

@@ -44,16 +44,6 @@ struct TextBuffer {
 
 }
 
-bool lower_quarters_differ(const EpromImage& image)
-{
-    const std::uint8_t* top = image.bytes.data() + TOP_QUARTER;
-    for (std::size_t quarter = 0; quarter < TOP_QUARTER; quarter += QUARTER_BYTES) {
-        if (std::memcmp(image.bytes.data() + quarter, top, QUARTER_BYTES) != 0)
-            return true;
-    }
-    return false;
-}
-
 bool write_map_text(const EpromImage& image, std::FILE* out)
 {
     TextBuffer text;

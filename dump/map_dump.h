@@ -6,9 +6,6 @@
 
 #include "eprom_image.h"
 
-// Whether the three lower quarters differ from the top one, which a merge would copy over them.
-bool lower_quarters_differ(const EpromImage& image);
-
 // Writes the map text of the image's tables to out: headings and a note that
 // are no rows, 14 timing rows of 15 values and 9 fuel rows of 9, CR LF line
 // ends. False, with errno set, when the write failed.

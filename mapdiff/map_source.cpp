@@ -1,0 +1,97 @@
+// Telling a map text file from an image and reading either.
+#include "map_source.h"
+
+#include <string_view>
+
+#include "hex_scan.h"
+#include "intel_hex.h"
+#include "merge_tables.h"
+
+namespace {
+
+constexpr LoadFailure NO_TABLES = {23, "Could not locate timing or fuel data in text file"};
+
+bool blank(std::string_view line)
+{
+    for (char c : line) {
+        if (!is_white_space(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+
+template <typename Fill>
+void fill_from_image(Fill& fill, const EpromImage& image, std::size_t address)
+{
+    for (auto& row : fill.table) {
+        for (auto& value : row)
+            value = image.bytes[address++];
+    }
+    fill.rows = static_cast<int>(fill.table.size());
+}
+
+LoadFailure read_image(TextInput& input, const TextLine& first, MapSource& source)
+{
+    source.kind = SourceKind::Image;
+    LoadFailure failure = try_load_hex_record(first.view(), source.image);
+    if (!failure.failed())
+        failure = try_load_intel_hex(input, source.image);
+    if (failure.failed())
+        return failure;
+    fill_from_image(source.timing, source.image, TIMING_TABLE_ADDRESS);
+    fill_from_image(source.fuel, source.image, FUEL_TABLE_ADDRESS);
+    return {};
+}
+
+// The lines before first held nothing but white space, so no rows: going on
+// from first reads the file exactly as mapmerge does.
+LoadFailure read_map_text(TextInput& input, const TextLine& first, MapSource& source)
+{
+    source.kind = SourceKind::MapText;
+    MergeTables tables;
+    MapValues values;
+    RowKind kind = classify_map_line(first.view(), MAX_MAP_VALUES, values);
+    if (kind == RowKind::Timing)
+        tables.timing.store(values);
+    else if (kind == RowKind::Fuel)
+        tables.fuel.store(values);
+    bool complete = read_merge_tables(input, MAPMERGE, tables);
+    source.timing = tables.timing;
+    source.fuel = tables.fuel;
+    if (!complete && input.read_error != 0)
+        return {input.read_error, "Could not read input text file"};
+    if (!source.timing.full() && !source.fuel.full())
+        return NO_TABLES;
+    return {};
+}
+
+}
+
+LoadFailure read_map_source(TextInput& input, MapSource& source)
+{
+    source = MapSource {};
+    TextLine line;
+    while (read_text_line(input, line)) {
+        std::string_view text = line.view();
+        if (blank(text))
+            continue;
+        if (text.front() == ':')
+            return read_image(input, line, source);
+        return read_map_text(input, line, source);
+    }
+    if (input.read_error != 0)
+        return {input.read_error, "Could not read input file"};
+    return NO_TABLES;
+}
+
+LoadFailure load_map_source(const char* path, MapSource& source)
+{
+    TextInput input;
+    if (!open_text_input(input, path)) {
+        source = MapSource {};
+        return {2, "Could not open input file"};
+    }
+    LoadFailure failure = read_map_source(input, source);
+    close_text_input(input);
+    return failure;
+}
