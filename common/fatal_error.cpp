@@ -1,29 +1,16 @@
-// fatal_error and the fixed code-to-text table.
+// fatal_error, fatal_host_error and the fixed texts of the suite's failures.
 #include "fatal_error.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
 
+#include "host_error_text.h"
+
 namespace {
-
-struct CodeText {
-    int code;
-    const char* text;
-};
-
-// Fixed whatever the host's own texts are, so every host prints the same lines.
-constexpr std::array<CodeText, 4> CODE_TEXTS = {{
-    {2, "No such file or directory"},
-    {22, "Invalid argument"},
-    {23, ""},
-    {34, "Result too large"},
-}};
 
 FatalErrorHook fatal_error_hook = nullptr;
 
@@ -34,15 +21,38 @@ std::size_t append(char* buffer, std::size_t size, std::size_t used, std::string
     return used + n;
 }
 
+[[noreturn]] void report_and_exit(int status, const char* message, const char* text)
+{
+    if (fatal_error_hook)
+        fatal_error_hook(status, message);
+
+    std::array<char, 512> line;
+    std::size_t used = append(line.data(), line.size() - 2, 0, message);
+    used = append(line.data(), line.size() - 2, used, ": ");
+    used = append(line.data(), line.size() - 2, used, text);
+    used = append(line.data(), line.size(), used, "\r\n");
+
+    errno = status;
+    ssize_t ignored = write(STDERR_FILENO, line.data(), used);
+    (void)ignored;
+    std::exit(status);
 }
 
-const char* system_text(int code)
+}
+
+const char* failure_text(Failure failure)
 {
-    for (const CodeText& entry : CODE_TEXTS) {
-        if (entry.code == code)
-            return entry.text;
+    switch (failure) {
+    case Failure::NoSuchFile:
+        return "No such file or directory";
+    case Failure::InvalidArgument:
+        return "Invalid argument";
+    case Failure::Incomplete:
+        return "";
+    case Failure::OutOfRange:
+        return "Result too large";
     }
-    return std::strerror(code);
+    return "";
 }
 
 void set_fatal_error_hook(FatalErrorHook hook)
@@ -50,25 +60,22 @@ void set_fatal_error_hook(FatalErrorHook hook)
     fatal_error_hook = hook;
 }
 
-void fatal_error(int code, const char* message)
+void fatal_error(Failure failure, const char* message)
 {
-    if (fatal_error_hook)
-        fatal_error_hook(code, message);
+    report_and_exit(static_cast<int>(failure), message, failure_text(failure));
+}
 
-    std::array<char, 512> line;
-    std::size_t used = append(line.data(), line.size() - 2, 0, message);
-    used = append(line.data(), line.size() - 2, used, ": ");
-    used = append(line.data(), line.size() - 2, used, system_text(code));
-    used = append(line.data(), line.size(), used, "\r\n");
-
-    errno = code;
-    ssize_t ignored = write(STDERR_FILENO, line.data(), used);
-    (void)ignored;
-    std::exit(code);
+void fatal_host_error(int error_number, const char* message)
+{
+    int status = host_error_status(error_number);
+    report_and_exit(status, message, host_error_text(status));
 }
 
 void fatal_error_if(const LoadFailure& failure)
 {
-    if (failure.failed())
-        fatal_error(failure.code, failure.message);
+    if (!failure.failed())
+        return;
+    if (failure.host_error)
+        fatal_host_error(failure.code, failure.message);
+    fatal_error(static_cast<Failure>(failure.code), failure.message);
 }

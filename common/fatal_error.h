@@ -1,28 +1,61 @@
 // The one way a program reports a failure and ends.
 #pragma once
 
-// A failure not reported yet, for callers that must not end the run: the code
-// and message fatal_error would take. Code 0 is no failure.
+#include <cerrno>
+
+// The suite's own failures. Their codes and the texts after the message are
+// the same on every host, whatever the host's own texts for these numbers are.
+enum class Failure : int {
+    NoSuchFile = 2,       // "No such file or directory"
+    InvalidArgument = 22, // "Invalid argument"
+    Incomplete = 23,      // no text: the line ends after ": "
+    OutOfRange = 34,      // "Result too large"
+};
+
+// The exit status for a host error number: itself, but EIO for 0 and for any
+// number an exit status would cut to 0, so that a failure never ends as success.
+constexpr int host_error_status(int error_number)
+{
+    return error_number > 0 && (error_number & 0xFF) != 0 ? error_number : EIO;
+}
+
+// A failure not reported yet, for callers that must not end the run: what
+// fatal_error or fatal_host_error would take. Code 0 is no failure.
 struct LoadFailure {
-    int code = 0;
+    int code = 0; // the exit status
     const char* message = nullptr;
+    bool host_error = false; // code is the host's error number, not a Failure
+
+    constexpr LoadFailure() = default;
+    constexpr LoadFailure(Failure failure, const char* text) : code(static_cast<int>(failure)), message(text) {}
+    static constexpr LoadFailure host(int error_number, const char* text)
+    {
+        LoadFailure failure;
+        failure.code = host_error_status(error_number);
+        failure.message = text;
+        failure.host_error = true;
+        return failure;
+    }
 
     constexpr bool failed() const { return code != 0; }
 };
 
-// Called by fatal_error before it reports; a harness may leave by throwing.
-using FatalErrorHook = void (*)(int code, const char* message);
+// Called before the report with the exit status; a harness may leave by throwing.
+using FatalErrorHook = void (*)(int status, const char* message);
 
-// Ends the run: sets errno to code, writes "message: system text" and CR LF
-// to standard error in one write, flushes every output stream and exits with
-// code as the status. Codes 2, 22, 23 and 34 have fixed system texts (23 has
-// none); any other code is a host error number and gets the host's text.
-[[noreturn]] void fatal_error(int code, const char* message);
+// Ends the run with one of the suite's own failures: sets errno to its code,
+// writes "message: fixed text" and CR LF to standard error in one write,
+// flushes every output stream and exits with the code as the status.
+[[noreturn]] void fatal_error(Failure failure, const char* message);
+
+// The same for a failed call of the host: the text is the host's own for
+// the number, host_error_status(error_number) the status.
+[[noreturn]] void fatal_host_error(int error_number, const char* message);
 
 // Ends the run when failure.failed(); returns otherwise.
 void fatal_error_if(const LoadFailure& failure);
 
-// The text written after ": " for code.
-const char* system_text(int code);
+// The fixed text written after ": " for failure.
+const char* failure_text(Failure failure);
 
 void set_fatal_error_hook(FatalErrorHook hook);

@@ -174,10 +174,10 @@ LoadFailure load_record_by_rules(std::string_view line, EpromImage& image)
         // Data positions are fixed, wherever the header scan ended.
         HexField byte = scan_hex_field(line, FIRST_DATA_CHAR + 2 * i, 2);
         if (!has_value(byte))
-            return {34, "Invalid value in hex file"};
+            return {Failure::OutOfRange, "Invalid value in hex file"};
         auto at = static_cast<std::uint16_t>(base + i);
         if (at >= EPROM_BYTES)
-            return {34, "Address out of range in hex file"};
+            return {Failure::OutOfRange, "Address out of range in hex file"};
         image.bytes[at] = static_cast<std::uint8_t>(byte.value);
     }
     return {};
@@ -217,7 +217,7 @@ LoadFailure try_load_intel_hex(TextInput& input, EpromImage& image)
             return failure;
     }
     if (input.read_error != 0)
-        return {input.read_error, "Could not read input hex file"};
+        return LoadFailure::host(input.read_error, "Could not read input hex file");
     return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include "eprom_image.h"
 #include "fatal_error.h"
+#include "input_is_output.h"
 #include "intel_hex.h"
 #include "map_dump.h"
 #include "text_input.h"
@@ -14,13 +15,15 @@ static EpromImage image;
 int main(int argc, char** argv)
 {
     if (argc != 2)
-        fatal_error(22, "Format is MAPDUMP HexFile [> OutFile]");
+        fatal_error(Failure::InvalidArgument, "Format is MAPDUMP HexFile [> OutFile]");
     if (!open_text_input(hex_input, argv[1]))
-        fatal_error(2, "Could not open input hex file");
+        fatal_error(Failure::NoSuchFile, "Could not open input hex file");
+    if (input_is_output(hex_input.fd))
+        fatal_error(Failure::InvalidArgument, "Input hex file is output file");
     load_intel_hex(hex_input, image);
     close_text_input(hex_input);
 
     if (!write_map_text(image, stdout) || std::fflush(stdout) != 0)
-        fatal_error(errno != 0 ? errno : EIO, "Could not write output hex file");
+        fatal_host_error(errno, "Could not write output text file");
     return 0;
 }

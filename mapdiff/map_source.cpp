@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr LoadFailure NO_TABLES = {23, "Could not locate timing or fuel data in text file"};
+constexpr LoadFailure NO_TABLES = {Failure::Incomplete, "Could not locate timing or fuel data in text file"};
 
 bool blank(std::string_view line)
 {
@@ -59,7 +59,7 @@ LoadFailure read_map_text(TextInput& input, const TextLine& first, MapSource& so
     source.timing = tables.timing;
     source.fuel = tables.fuel;
     if (!complete && input.read_error != 0)
-        return {input.read_error, "Could not read input text file"};
+        return LoadFailure::host(input.read_error, "Could not read input text file");
     if (!source.timing.full() && !source.fuel.full())
         return NO_TABLES;
     return {};
@@ -80,7 +80,7 @@ LoadFailure read_map_source(TextInput& input, MapSource& source)
         return read_map_text(input, line, source);
     }
     if (input.read_error != 0)
-        return {input.read_error, "Could not read input file"};
+        return LoadFailure::host(input.read_error, "Could not read input file");
     return NO_TABLES;
 }
 
@@ -89,7 +89,7 @@ LoadFailure load_map_source(const char* path, MapSource& source)
     TextInput input;
     if (!open_text_input(input, path)) {
         source = MapSource {};
-        return {2, "Could not open input file"};
+        return {Failure::NoSuchFile, "Could not open input file"};
     }
     LoadFailure failure = read_map_source(input, source);
     close_text_input(input);

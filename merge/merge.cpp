@@ -5,6 +5,7 @@
 
 #include "eprom_image.h"
 #include "fatal_error.h"
+#include "input_is_output.h"
 #include "intel_hex.h"
 #include "merge_tables.h"
 #include "text_input.h"
@@ -25,19 +26,23 @@ static MergeTables tables;
 int main(int argc, char** argv)
 {
     if (argc != 3)
-        fatal_error(22, PROGRAM.usage);
+        fatal_error(Failure::InvalidArgument, PROGRAM.usage);
     if (!open_text_input(hex_input, argv[1]))
-        fatal_error(2, "Could not open input hex file");
+        fatal_error(Failure::NoSuchFile, "Could not open input hex file");
     if (!open_text_input(text_input, argv[2]))
-        fatal_error(2, "Could not open input text file");
+        fatal_error(Failure::NoSuchFile, "Could not open input text file");
+    if (input_is_output(hex_input.fd))
+        fatal_error(Failure::InvalidArgument, "Input hex file is output file");
+    if (input_is_output(text_input.fd))
+        fatal_error(Failure::InvalidArgument, "Input text file is output file");
 
     load_intel_hex(hex_input, image);
     close_text_input(hex_input);
 
     if (!read_merge_tables(text_input, PROGRAM, tables)) {
         if (text_input.read_error != 0)
-            fatal_error(text_input.read_error, "Could not read input text file");
-        fatal_error(23, PROGRAM.incomplete);
+            fatal_host_error(text_input.read_error, "Could not read input text file");
+        fatal_error(Failure::Incomplete, PROGRAM.incomplete);
     }
     close_text_input(text_input);
 
@@ -48,6 +53,6 @@ int main(int argc, char** argv)
 
     // A truncated image must not pass for a good one.
     if (!write_intel_hex(image, stdout) || std::fflush(stdout) != 0)
-        fatal_error(errno != 0 ? errno : EIO, "Could not write output hex file");
+        fatal_host_error(errno, "Could not write output hex file");
     return 0;
 }

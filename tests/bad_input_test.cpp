@@ -168,6 +168,52 @@ TEST(BadInput, Matrix)
     }
 }
 
+// The shell empties the output file first: an input that is also the output
+// would be read as nothing. /dev/null for both is no such case.
+TEST(BadInput, InputThatIsTheOutputIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* program;
+        bool with_map;
+        const char* output; // "hex", "map", "link" (a symbolic link to the hex file) or a path
+        int status;
+        const char* err;
+    };
+    const char* hex_is_output = "Input hex file is output file: Invalid argument\r\n";
+    const Case cases[] = {
+        {"mapmerge into its image", MAPMERGE_PATH, true, "hex", 22, hex_is_output},
+        {"timmerge into its image", TIMMERGE_PATH, true, "hex", 22, hex_is_output},
+        {"mapmerge into its map", MAPMERGE_PATH, true, "map", 22, "Input text file is output file: Invalid argument\r\n"},
+        {"timmerge into a link to its image", TIMMERGE_PATH, true, "link", 22, hex_is_output},
+        {"mapdump into its image", MAPDUMP_PATH, false, "hex", 22, hex_is_output},
+        {"mapmerge with /dev/null in and out", MAPMERGE_PATH, true, "/dev/null", 0, ""},
+        {"mapdump with /dev/null in and out", MAPDUMP_PATH, false, "/dev/null", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        bool devnull = std::string(c.output) == "/dev/null";
+        std::string hex = devnull ? "/dev/null" : dir.file("image.hex", ":0100000011EE\r\n");
+        std::string map = dir.file("map.txt", good_map());
+        std::string link = dir.path() + "/link.hex";
+        ASSERT_EQ(symlink(hex.c_str(), link.c_str()), 0);
+        std::vector<std::string> args = {hex};
+        if (c.with_map)
+            args.push_back(map);
+        RunOptions options;
+        std::string output = c.output;
+        options.stdout_path = output == "hex" ? hex : output == "map" ? map : output == "link" ? link : output;
+
+        ProgramRun run = run_program(c.program, args, options);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        if (!devnull) {
+            EXPECT_EQ(read_file(options.stdout_path), "") << "nothing is written";
+        }
+    }
+}
+
 TEST(BadInput, MapOnAFifo)
 {
     ScratchDir dir;

@@ -1,0 +1,64 @@
+#include "fatal_error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::string line(const char* message, const char* text)
+{
+    return std::string(message) + ": " + text + "\r\n";
+}
+
+}
+
+TEST(FatalError, SuiteFailuresHaveFixedTexts)
+{
+    struct Case {
+        Failure failure;
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Failure::NoSuchFile, 2, "No such file or directory"},
+        {Failure::InvalidArgument, 22, "Invalid argument"},
+        {Failure::Incomplete, 23, ""},
+        {Failure::OutOfRange, 34, "Result too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EXIT(fatal_error(c.failure, "Some message"), ::testing::ExitedWithCode(c.status),
+                    ::testing::Eq(line("Some message", c.text)));
+    }
+}
+
+// The same numbers from the host carry the host's words: glibc says
+// "Numerical result out of range" for ERANGE where the suite says "Result too large".
+TEST(FatalError, HostErrorsHaveTheHostsTexts)
+{
+    for (int number : {ENOENT, EINVAL, ENFILE, ERANGE, ENOSPC, EBADF}) {
+        SCOPED_TRACE(number);
+        std::string text = std::strerror(number);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EXIT(fatal_host_error(number, "Could not read input hex file"), ::testing::ExitedWithCode(number),
+                    ::testing::Eq(line("Could not read input hex file", text.c_str())));
+    }
+}
+
+TEST(FatalError, HostFailureWithoutANumberIsNoSuccess)
+{
+    for (int number : {0, -1, 256}) {
+        SCOPED_TRACE(number);
+        EXPECT_EXIT(fatal_host_error(number, "Could not write output hex file"), ::testing::ExitedWithCode(EIO),
+                    ::testing::Eq(line("Could not write output hex file", std::strerror(EIO))));
+    }
+}
+
+TEST(FatalError, LongMessageStillEndsItsLine)
+{
+    std::string message(2000, 'm');
+    EXPECT_EXIT(fatal_error(Failure::OutOfRange, message.c_str()), ::testing::ExitedWithCode(34),
+                "mmm\r\n$");
+}
