@@ -40,16 +40,16 @@ std::size_t append(char* buffer, std::size_t size, std::size_t used, std::string
 
 }
 
-const char* failure_text(Failure failure)
+const char* failure_text(SuiteFailure failure)
 {
     switch (failure) {
-    case Failure::NoSuchFile:
+    case SuiteFailure::NoSuchFile:
         return "No such file or directory";
-    case Failure::InvalidArgument:
+    case SuiteFailure::InvalidArgument:
         return "Invalid argument";
-    case Failure::Incomplete:
+    case SuiteFailure::Incomplete:
         return "";
-    case Failure::OutOfRange:
+    case SuiteFailure::OutOfRange:
         return "Result too large";
     }
     return "";
@@ -60,7 +60,7 @@ void set_fatal_error_hook(FatalErrorHook hook)
     fatal_error_hook = hook;
 }
 
-void fatal_error(Failure failure, const char* message)
+void fatal_error(SuiteFailure failure, const char* message)
 {
     report_and_exit(static_cast<int>(failure), message, failure_text(failure));
 }
@@ -77,5 +77,5 @@ void fatal_error_if(const LoadFailure& failure)
         return;
     if (failure.host_error)
         fatal_host_error(failure.code, failure.message);
-    fatal_error(static_cast<Failure>(failure.code), failure.message);
+    fatal_error(static_cast<SuiteFailure>(failure.code), failure.message);
 }

@@ -5,7 +5,7 @@
 
 // The suite's own failures. Their codes and the texts after the message are
 // the same on every host, whatever the host's own texts for these numbers are.
-enum class Failure : int {
+enum class SuiteFailure : int {
     NoSuchFile = 2,       // "No such file or directory"
     InvalidArgument = 22, // "Invalid argument"
     Incomplete = 23,      // no text: the line ends after ": "
@@ -24,10 +24,10 @@ constexpr int host_error_status(int error_number)
 struct LoadFailure {
     int code = 0; // the exit status
     const char* message = nullptr;
-    bool host_error = false; // code is the host's error number, not a Failure
+    bool host_error = false; // code is the host's error number, not a SuiteFailure
 
     constexpr LoadFailure() = default;
-    constexpr LoadFailure(Failure failure, const char* text) : code(static_cast<int>(failure)), message(text) {}
+    constexpr LoadFailure(SuiteFailure failure, const char* text) : code(static_cast<int>(failure)), message(text) {}
     static constexpr LoadFailure host(int error_number, const char* text)
     {
         LoadFailure failure;
@@ -46,7 +46,7 @@ using FatalErrorHook = void (*)(int status, const char* message);
 // Ends the run with one of the suite's own failures: sets errno to its code,
 // writes "message: fixed text" and CR LF to standard error in one write,
 // flushes every output stream and exits with the code as the status.
-[[noreturn]] void fatal_error(Failure failure, const char* message);
+[[noreturn]] void fatal_error(SuiteFailure failure, const char* message);
 
 // The same for a failed call of the host: the text is the host's own for
 // the number, host_error_status(error_number) the status.
@@ -56,6 +56,6 @@ using FatalErrorHook = void (*)(int status, const char* message);
 void fatal_error_if(const LoadFailure& failure);
 
 // The fixed text written after ": " for failure.
-const char* failure_text(Failure failure);
+const char* failure_text(SuiteFailure failure);
 
 void set_fatal_error_hook(FatalErrorHook hook);

@@ -174,10 +174,10 @@ LoadFailure load_record_by_rules(std::string_view line, EpromImage& image)
         // Data positions are fixed, wherever the header scan ended.
         HexField byte = scan_hex_field(line, FIRST_DATA_CHAR + 2 * i, 2);
         if (!has_value(byte))
-            return {Failure::OutOfRange, "Invalid value in hex file"};
+            return {SuiteFailure::OutOfRange, "Invalid value in hex file"};
         auto at = static_cast<std::uint16_t>(base + i);
         if (at >= EPROM_BYTES)
-            return {Failure::OutOfRange, "Address out of range in hex file"};
+            return {SuiteFailure::OutOfRange, "Address out of range in hex file"};
         image.bytes[at] = static_cast<std::uint8_t>(byte.value);
     }
     return {};

@@ -15,11 +15,11 @@ static EpromImage image;
 int main(int argc, char** argv)
 {
     if (argc != 2)
-        fatal_error(Failure::InvalidArgument, "Format is MAPDUMP HexFile [> OutFile]");
+        fatal_error(SuiteFailure::InvalidArgument, "Format is MAPDUMP HexFile [> OutFile]");
     if (!open_text_input(hex_input, argv[1]))
-        fatal_error(Failure::NoSuchFile, "Could not open input hex file");
+        fatal_error(SuiteFailure::NoSuchFile, "Could not open input hex file");
     if (input_is_output(hex_input.fd))
-        fatal_error(Failure::InvalidArgument, "Input hex file is output file");
+        fatal_error(SuiteFailure::InvalidArgument, "Input hex file is output file");
     load_intel_hex(hex_input, image);
     close_text_input(hex_input);
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr LoadFailure NO_TABLES = {Failure::Incomplete, "Could not locate timing or fuel data in text file"};
+constexpr LoadFailure NO_TABLES = {SuiteFailure::Incomplete, "Could not locate timing or fuel data in text file"};
 
 bool blank(std::string_view line)
 {
@@ -89,7 +89,7 @@ LoadFailure load_map_source(const char* path, MapSource& source)
     TextInput input;
     if (!open_text_input(input, path)) {
         source = MapSource {};
-        return {Failure::NoSuchFile, "Could not open input file"};
+        return {SuiteFailure::NoSuchFile, "Could not open input file"};
     }
     LoadFailure failure = read_map_source(input, source);
     close_text_input(input);

@@ -26,15 +26,15 @@ static MergeTables tables;
 int main(int argc, char** argv)
 {
     if (argc != 3)
-        fatal_error(Failure::InvalidArgument, PROGRAM.usage);
+        fatal_error(SuiteFailure::InvalidArgument, PROGRAM.usage);
     if (!open_text_input(hex_input, argv[1]))
-        fatal_error(Failure::NoSuchFile, "Could not open input hex file");
+        fatal_error(SuiteFailure::NoSuchFile, "Could not open input hex file");
     if (!open_text_input(text_input, argv[2]))
-        fatal_error(Failure::NoSuchFile, "Could not open input text file");
+        fatal_error(SuiteFailure::NoSuchFile, "Could not open input text file");
     if (input_is_output(hex_input.fd))
-        fatal_error(Failure::InvalidArgument, "Input hex file is output file");
+        fatal_error(SuiteFailure::InvalidArgument, "Input hex file is output file");
     if (input_is_output(text_input.fd))
-        fatal_error(Failure::InvalidArgument, "Input text file is output file");
+        fatal_error(SuiteFailure::InvalidArgument, "Input text file is output file");
 
     load_intel_hex(hex_input, image);
     close_text_input(hex_input);
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     if (!read_merge_tables(text_input, PROGRAM, tables)) {
         if (text_input.read_error != 0)
             fatal_host_error(text_input.read_error, "Could not read input text file");
-        fatal_error(Failure::Incomplete, PROGRAM.incomplete);
+        fatal_error(SuiteFailure::Incomplete, PROGRAM.incomplete);
     }
     close_text_input(text_input);
 

@@ -17,15 +17,15 @@ std::string line(const char* message, const char* text)
 TEST(FatalError, SuiteFailuresHaveFixedTexts)
 {
     struct Case {
-        Failure failure;
+        SuiteFailure failure;
         int status;
         const char* text;
     };
     const Case cases[] = {
-        {Failure::NoSuchFile, 2, "No such file or directory"},
-        {Failure::InvalidArgument, 22, "Invalid argument"},
-        {Failure::Incomplete, 23, ""},
-        {Failure::OutOfRange, 34, "Result too large"},
+        {SuiteFailure::NoSuchFile, 2, "No such file or directory"},
+        {SuiteFailure::InvalidArgument, 22, "Invalid argument"},
+        {SuiteFailure::Incomplete, 23, ""},
+        {SuiteFailure::OutOfRange, 34, "Result too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -59,6 +59,19 @@ TEST(FatalError, HostFailureWithoutANumberIsNoSuccess)
 TEST(FatalError, LongMessageStillEndsItsLine)
 {
     std::string message(2000, 'm');
-    EXPECT_EXIT(fatal_error(Failure::OutOfRange, message.c_str()), ::testing::ExitedWithCode(34),
+    EXPECT_EXIT(fatal_error(SuiteFailure::OutOfRange, message.c_str()), ::testing::ExitedWithCode(34),
                 "mmm\r\n$");
+}
+
+// Code 34 from the suite and ERANGE from the host end with the same status but
+// different reasons, also when the failure is carried back first.
+TEST(FatalError, CarriedFailuresKeepTheirKind)
+{
+    EXPECT_EXIT(fatal_error_if(LoadFailure {SuiteFailure::OutOfRange, "m"}), ::testing::ExitedWithCode(34),
+                ::testing::Eq(line("m", "Result too large")));
+    EXPECT_EXIT(fatal_error_if(LoadFailure::host(ERANGE, "m")), ::testing::ExitedWithCode(ERANGE),
+                ::testing::Eq(line("m", std::strerror(ERANGE))));
+    EXPECT_EXIT(fatal_error_if(LoadFailure::host(0, "m")), ::testing::ExitedWithCode(EIO),
+                ::testing::Eq(line("m", std::strerror(EIO))));
+    fatal_error_if(LoadFailure {});
 }

@@ -25,21 +25,21 @@ static void refresh_display(void* display)
 int main(int argc, char** argv)
 {
     if (argc != 2)
-        fatal_error(Failure::InvalidArgument, "Required parameter is Inputfile");
+        fatal_error(SuiteFailure::InvalidArgument, "Required parameter is Inputfile");
     // A closed standard input must not be taken over by a file we open.
     if (fcntl(STDIN_FILENO, F_GETFD) < 0)
         open("/dev/null", O_RDONLY);
     std::unique_ptr<Display> display = make_display(std::getenv("MAPTOOLS_DISPLAY"));
     if (!display)
-        fatal_error(Failure::InvalidArgument, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille|sixel|kitty|iterm2, pbm:PATH, png:PATH)");
+        fatal_error(SuiteFailure::InvalidArgument, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille|sixel|kitty|iterm2, pbm:PATH, png:PATH)");
     int mode = graph_mode(std::getenv("MAPTOOLS_COLOURS"));
     if (mode == 0)
-        fatal_error(Failure::InvalidArgument, "Unknown MAPTOOLS_COLOURS (2, 16)");
+        fatal_error(SuiteFailure::InvalidArgument, "Unknown MAPTOOLS_COLOURS (2, 16)");
 
     if (!open_text_input(map_input, argv[1]))
-        fatal_error(Failure::NoSuchFile, "Could not open input file");
+        fatal_error(SuiteFailure::NoSuchFile, "Could not open input file");
     if (!read_fuel_table(map_input, fuel))
-        fatal_error(Failure::NoSuchFile, "Could not locate all fuel data in input file");
+        fatal_error(SuiteFailure::NoSuchFile, "Could not locate all fuel data in input file");
     close_text_input(map_input);
 
     static GraphicsSurface surface(display.get());
