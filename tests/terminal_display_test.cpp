@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sixel/sixel.h>
 #include <string>
 #include <csignal>
@@ -11,6 +10,7 @@
 
 #include "braille_picture.h"
 #include "image_protocols.h"
+#include "png_decoding.h"
 #include "fuel_graph.h"
 #include "screen_image.h"
 #include "sixel_picture.h"
@@ -276,20 +276,11 @@ TEST(ImageProtocols, PngOfTheScreenInKittyChunksAndInlineForIterm2)
     ASSERT_FALSE(base64.empty());
     EXPECT_EQ(base64.size() % 4, 0u);
 
-    std::string png = from_base64(base64);
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
-    ASSERT_EQ(image.width, 640u);
-    ASSERT_EQ(image.height, 480u);
-    image.format = PNG_FORMAT_GRAY;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-    int wrong = 0;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            wrong += (pixels[static_cast<std::size_t>(y * 640 + x)] != 0) != (screen.pixel(x, y * 200 / 480) != 0);
-    EXPECT_EQ(wrong, 0);
+    DecodedPng png = decode_png(from_base64(base64), screen);
+    ASSERT_TRUE(png.decoded);
+    EXPECT_EQ(png.width, 640);
+    EXPECT_EQ(png.height, 480);
+    EXPECT_EQ(png.mismatches, 0);
 
     // Kitty: escape sequences of at most 4096 payload bytes, m=1 on all but the last.
     std::string kitty = kitty_image(base64, 80, 30);
@@ -447,13 +438,11 @@ TEST(TerminalViewer, ForcedKittyImageIsDeletedOnLeaving)
         if (semicolon < end && output.compare(at, 6, "\x1b_Ga=d") != 0)
             payload += output.substr(semicolon + 1, end - semicolon - 1);
     }
-    std::string png = from_base64(payload);
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
-    EXPECT_EQ(image.width, 640u);
-    EXPECT_EQ(image.height, 480u);
-    png_image_free(&image);
+    DecodedPng png = decode_png(from_base64(payload), sample_screen());
+    ASSERT_TRUE(png.decoded);
+    EXPECT_EQ(png.width, 640);
+    EXPECT_EQ(png.height, 480);
+    EXPECT_EQ(png.mismatches, 0);
     std::size_t last_delete = output.rfind(KITTY_DELETE_IMAGES);
     std::size_t leave = output.rfind("\x1b[?1049l");
     ASSERT_NE(last_delete, std::string::npos);

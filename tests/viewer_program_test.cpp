@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <string>
 #include <vector>
 
 #include "braille_picture.h"
 #include "fuel_graph.h"
+#include "png_decoding.h"
 #include "test_support.h"
 #include "tmux_session.h"
 
@@ -201,25 +201,11 @@ TEST(ViewerPrograms, PngIsTheScreenAtFourToThree)
     options.env = {"MAPTOOLS_DISPLAY=png:" + path};
     ASSERT_EQ(run_program(FUELROWS_PATH, {map}, options).status, 0);
 
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-    ASSERT_EQ(image.width, 640u);
-    ASSERT_EQ(image.height, 480u);
-    image.format = PNG_FORMAT_GRAY;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-
-    GraphicsSurface screen = expected_screen(CurveOrientation::PerRow);
-    int wrong = 0;
-    for (int y = 0; y < 480; ++y) {
-        int row = y * 200 / 480;  // nearest neighbour: rows repeat 2 or 3 times
-        for (int x = 0; x < 640; ++x) {
-            unsigned char want = screen.pixel(x, row) ? 255 : 0;
-            wrong += pixels[static_cast<std::size_t>(y * 640 + x)] != want;
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    DecodedPng png = decode_png(read_file(path), expected_screen(CurveOrientation::PerRow));
+    ASSERT_TRUE(png.decoded);
+    EXPECT_EQ(png.width, 640);
+    EXPECT_EQ(png.height, 480);
+    EXPECT_EQ(png.mismatches, 0);
 }
 
 TEST(ViewerPrograms, WaitEndsAtTheEndOfInputOrTheFirstLine)
