@@ -24,7 +24,6 @@ HexField scan_hex_field(std::string_view text, std::size_t pos, int width)
     int c = char_at(text, pos);
     while (c >= 0 && is_white_space(static_cast<unsigned char>(c)))
         c = char_at(text, ++pos);
-    std::size_t begin = pos;
 
     int room = width;
     bool negative = false;
@@ -56,14 +55,10 @@ HexField scan_hex_field(std::string_view text, std::size_t pos, int width)
         return no_value(text, pos);
     if (negative)
         value = -value;
-    return {static_cast<std::int16_t>(value), pos, HexFieldStatus::Value, begin};
+    return {static_cast<std::int16_t>(value), pos, HexFieldStatus::Value};
 }
 
-namespace {
-
-// The one value-list scan; Spans says whether the fields' places are wanted.
-template <bool Spans>
-int scan_values(std::string_view line, int max_count, std::int16_t* slots, FieldSpan* spans)
+int scan_map_values(std::string_view line, int max_count, std::int16_t* slots)
 {
     std::size_t pos = 0;
     int count = 0;
@@ -74,22 +69,8 @@ int scan_values(std::string_view line, int max_count, std::int16_t* slots, Field
                 return -1;
             break;
         }
-        if constexpr (Spans)
-            spans[count] = {field.begin, field.next};
         slots[count++] = field.value;
         pos = field.next;
     }
     return count;
-}
-
-}
-
-int scan_map_values(std::string_view line, int max_count, std::int16_t* slots)
-{
-    return scan_values<false>(line, max_count, slots, nullptr);
-}
-
-int scan_map_fields(std::string_view line, int max_count, std::int16_t* slots, FieldSpan* spans)
-{
-    return scan_values<true>(line, max_count, slots, spans);
 }

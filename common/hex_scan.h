@@ -31,7 +31,6 @@ struct HexField {
     std::int16_t value;
     std::size_t next; // position after what the scan consumed
     HexFieldStatus status;
-    std::size_t begin = 0; // with a value: where its sign, 0x or first digit stood
 };
 
 // One number of at most width digits (2 or 4) from position pos: leading
@@ -44,12 +43,3 @@ HexField scan_hex_field(std::string_view text, std::size_t pos, int width);
 // returns their count; -1 instead of 0 when the line ends before any value.
 // Slots from the count on are left as they were.
 int scan_map_values(std::string_view line, int max_count, std::int16_t* slots);
-
-// Where a scanned value was written in its line: [begin, end), sign and 0x included.
-struct FieldSpan {
-    std::size_t begin;
-    std::size_t end;
-};
-
-// scan_map_values that also gives each value's span; the same scan.
-int scan_map_fields(std::string_view line, int max_count, std::int16_t* slots, FieldSpan* spans);

@@ -22,28 +22,13 @@ void reset(TextInput& input, int fd)
     input.end = 0;
     input.ended = false;
     input.read_error = 0;
-    input.block_start = 0;
-    input.memory = nullptr;
-    input.memory_left = 0;
-}
-
-std::size_t read_memory(TextInput& input, std::size_t limit)
-{
-    std::size_t n = std::min(limit, input.memory_left);
-    std::memcpy(input.block.data(), input.memory, n);
-    input.memory += n;
-    input.memory_left -= n;
-    return n;
 }
 
 // Reads the next block; false once the input is at its end or failed.
 bool refill(TextInput& input)
 {
-    input.block_start += input.end;
     for (;;) {
-        std::size_t limit = std::min(INPUT_BLOCK_BYTES, input.read_limit);
-        ssize_t n = input.memory ? static_cast<ssize_t>(read_memory(input, limit))
-                                 : read(input.fd, input.block.data(), limit);
+        ssize_t n = read(input.fd, input.block.data(), std::min(INPUT_BLOCK_BYTES, input.read_limit));
         if (n > 0) {
             input.pos = 0;
             input.end = static_cast<std::size_t>(n);
@@ -162,14 +147,6 @@ void attach_text_input(TextInput& input, int fd)
     reset(input, fd);
 }
 
-void attach_text_memory(TextInput& input, const char* data, std::size_t size)
-{
-    reset(input, -1);
-    // Any pointer will do for an empty input: it only has to mark the source.
-    input.memory = size ? data : "";
-    input.memory_left = size;
-}
-
 void close_text_input(TextInput& input)
 {
     if (input.fd >= 0)
@@ -182,7 +159,6 @@ bool read_text_line(TextInput& input, TextLine& line)
 {
     if (input.ended)
         return false;
-    line.offset = input.block_start + input.pos;
     if (read_line_in_block(input, line))
         return true;
 

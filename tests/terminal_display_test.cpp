@@ -1,7 +1,10 @@
 // The braille and sixel pictures, and the viewers in a real terminal (tmux).
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sixel/sixel.h>
 #include <string>
 #include <csignal>
@@ -10,7 +13,6 @@
 
 #include "braille_picture.h"
 #include "image_protocols.h"
-#include "png_decoding.h"
 #include "fuel_graph.h"
 #include "screen_image.h"
 #include "sixel_picture.h"
@@ -52,6 +54,29 @@ GraphicsSurface sample_screen()
     return surface;
 }
 
+// Whether a decoded colour is the one point (x, y) of a picture of the screen
+// shows; sixel colours are percentages, so a few steps off is the same colour.
+bool shows_screen_colour(const unsigned char* rgb, const GraphicsSurface& screen, int x, int y, int width, int height)
+{
+    const unsigned char* want = STANDARD_PALETTE[0];
+    if (screen.mode() == MODE_EGA_HIRES)
+        want = STANDARD_PALETTE[scaled_pixel_ink(screen, x, y, width, height).colour];
+    else if (scaled_pixel_lit(screen, x, y, width, height))
+        want = STANDARD_PALETTE[15];
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(int(rgb[i]) - int(want[i])) > 3)
+            return false;
+    return true;
+}
+
+GraphicsSurface sample_colour_screen()
+{
+    GraphicsSurface surface;
+    gfx_set_mode(surface, MODE_EGA_HIRES);
+    draw_fuel_graph(surface, sample_table(), CurveOrientation::PerColumn, HIRES_WIDTH, HIRES_HEIGHT);
+    return surface;
+}
+
 // Decodes sixel data with libsixel and counts the pixels that differ from the
 // screen pooled to the decoded size.
 struct DecodedSixel {
@@ -72,8 +97,7 @@ DecodedSixel decode_sixel(std::string data, const GraphicsSurface& screen)
     for (int y = 0; result.decoded && y < result.height; ++y) {
         for (int x = 0; x < result.width; ++x) {
             const unsigned char* rgb = palette + 3 * pixels[y * result.width + x];
-            bool white = rgb[0] > 128 && rgb[1] > 128 && rgb[2] > 128;
-            result.mismatches += white != scaled_pixel_lit(screen, x, y, result.width, result.height);
+            result.mismatches += !shows_screen_colour(rgb, screen, x, y, result.width, result.height);
         }
     }
     free(pixels);
@@ -134,13 +158,13 @@ int picture_mismatches(const std::string& captured, int columns, int rows)
 {
     BraillePicture picture = braille_picture_size({columns, rows, 0, 0});
     DotGrid grid = decode_braille(captured, columns, rows);
-    GraphicsSurface screen = sample_screen();
+    BrailleDots dots = braille_dots(sample_screen(), picture);
     int left = picture.left_column * 2;
     int wrong = 0;
     for (int y = 0; y < grid.height; ++y) {
         for (int x = 0; x < grid.width; ++x) {
             bool inside = x >= left && x < left + picture.dots_wide && y < picture.dots_high;
-            bool want = inside && scaled_pixel_lit(screen, x - left, y, picture.dots_wide, picture.dots_high);
+            bool want = inside && dots.at(x - left, y).lit();
             wrong += grid.at(x, y) != want;
         }
     }
@@ -226,23 +250,211 @@ TEST(BraillePicture, CellsAndThinLines)
     EXPECT_TRUE(scaled_pixel_lit(surface, 321 * 30 / 640, 77 * 20 / 200, 30, 20));
 }
 
-TEST(SixelPicture, DecodesToTheScreenAtFourToThree)
+namespace {
+
+BraillePicture picture_of(int dots_wide, int dots_high)
+{
+    return {dots_wide, dots_high, 0};
+}
+
+}
+
+TEST(BraillePicture, GridIsThinnedOnlyWhereItCrowds)
 {
     GraphicsSurface screen = sample_screen();
-    for (auto [width, height] : {std::pair{640, 480}, std::pair{320, 240}, std::pair{1000, 750}}) {
-        SCOPED_TRACE(::testing::Message() << width << " by " << height);
-        std::string data = encode_sixel(screen, width, height);
-        ASSERT_FALSE(data.empty());
-        DecodedSixel decoded = decode_sixel(data, screen);
-        ASSERT_TRUE(decoded.decoded);
-        ASSERT_EQ(decoded.width, width);
-        ASSERT_EQ(decoded.height, height);
-        EXPECT_EQ(decoded.mismatches, 0);
-        if (width >= 640) {
-            // Enlarged, every screen row stands on 2 or more picture rows, nearest first.
-            EXPECT_EQ(source_row(height - 1, height, 200), 199);
+    struct SizeCase {
+        int dots_wide, dots_high;
+        bool thin_rows, thin_columns;
+    };
+    const SizeCase cases[] = {
+        {120, 76, true, true},   // 60 by 20 cells
+        {80, 52, true, true},    // 40 by 14: grid lines themselves crowd
+        {30, 20, true, true},
+        {200, 150, true, false}, // 100 by 40
+        {240, 150, false, false}, // nothing crowds
+        {320, 240, false, false},
+        {700, 500, false, false}, // enlarged
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.dots_wide << " by " << c.dots_high << " dots");
+        BrailleDots dots = braille_dots(screen, picture_of(c.dots_wide, c.dots_high));
+        ASSERT_EQ(dots.width, c.dots_wide);
+        ASSERT_EQ(dots.height, c.dots_high);
+        int grid_dots = 0, pooled_grid_dots = 0, wrong = 0;
+        for (int y = 0; y < c.dots_high; ++y) {
+            for (int x = 0; x < c.dots_wide; ++x) {
+                PointInk pooled = scaled_pixel_ink(screen, x, y, c.dots_wide, c.dots_high);
+                const PointInk& ink = dots.at(x, y);
+                // Curves and frame are never touched; the grid only loses dots.
+                wrong += ink.curves != pooled.curves || ink.frame != pooled.frame || (ink.grid && !pooled.grid);
+                if (!c.thin_rows && !c.thin_columns)
+                    wrong += ink.lit() != scaled_pixel_lit(screen, x, y, c.dots_wide, c.dots_high);
+                grid_dots += ink.grid;
+                pooled_grid_dots += pooled.grid;
+                for (int d = 1; d < 3 && ink.grid; ++d) {
+                    if (c.thin_rows && x >= d && dots.at(x - d, y).grid)
+                        ADD_FAILURE() << "grid dots (" << x - d << ", " << y << ") and (" << x << ", " << y << ")";
+                    if (c.thin_columns && y >= d && dots.at(x, y - d).grid)
+                        ADD_FAILURE() << "grid dots (" << x << ", " << y - d << ") and (" << x << ", " << y << ")";
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(grid_dots, 0) << "some grid is left";
+        if (c.thin_rows || c.thin_columns)
+            EXPECT_LT(grid_dots, pooled_grid_dots);
+        else
+            EXPECT_EQ(grid_dots, pooled_grid_dots);
+    }
+}
+
+TEST(BraillePicture, CellTakesTheColourOfItsCurve)
+{
+    GraphicsSurface sixteen;
+    gfx_set_mode(sixteen, MODE_EGA_HIRES);
+    GraphicsSurface two;
+    gfx_set_mode(two, MODE_HIRES);
+    auto curve = [](int n) { return PointInk {static_cast<std::uint16_t>(1u << n), false, false, 0}; };
+    const PointInk frame {0, true, false, 0}, grid {0, false, true, 0}, both {0x0005, false, true, 0}, none {};
+    struct CellCase {
+        const char* name;
+        std::vector<PointInk> dots; // the cell's 8 dots, row by row
+        int colour;
+    };
+    const CellCase cases[] = {
+        {"empty", {none, none, none, none, none, none, none, none}, 0},
+        {"grid alone", {grid, none, none, none, none, none, none, grid}, 7},
+        {"frame over grid", {grid, frame, none, none, none, none, none, none}, 15},
+        {"a curve over frame and grid", {frame, frame, grid, grid, none, none, curve(0), none}, 1},
+        {"the curve with more dots", {curve(2), curve(2), curve(4), none, none, none, none, none}, 3},
+        {"a tie goes to the later curve", {curve(2), curve(6), none, none, none, none, none, none}, 7},
+        {"a dot of two curves counts for each", {both, curve(0), none, none, none, none, none, none}, 1},
+        {"curve 8", {curve(8), grid, frame, none, none, none, none, none}, 9},
+    };
+    for (const CellCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrailleDots dots {2, 4, c.dots};
+        EXPECT_EQ(braille_cell_colour(sixteen, dots, 0, 0), c.colour);
+        EXPECT_EQ(braille_cell_colour(two, dots, 0, 0), c.colour != 0 ? 1 : 0);
+    }
+}
+
+namespace {
+
+// The colour (SGR number, 0 for none) of every non-blank braille cell in
+// terminal output, by cell position.
+std::vector<std::vector<int>> cell_colours(const std::string& out, int columns, int rows)
+{
+    std::vector<std::vector<int>> colours(static_cast<std::size_t>(rows), std::vector<int>(static_cast<std::size_t>(columns), -1));
+    int row = 0, column = 0, sgr = 0;
+    for (std::size_t i = 0; i < out.size();) {
+        if (out[i] == '\x1b') {
+            std::size_t end = out.find_first_of("Hm", i);
+            std::string params = out.substr(i + 2, end - i - 2);
+            if (out[end] == 'H')
+                std::sscanf(params.c_str(), "%d;%d", &row, &column), --row, --column;
+            else
+                sgr = params.empty() ? 0 : std::stoi(params);
+            i = end + 1;
+        } else if (out[i] == ' ') {
+            ++column;
+            ++i;
+        } else {
+            if (row < rows && column < columns)
+                colours[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = sgr;
+            ++column;
+            i += 3;
         }
     }
+    return colours;
+}
+
+}
+
+TEST(BraillePicture, ColourScreenColoursEachCellByItsCurve)
+{
+    // Nine level curves far apart: the cells of each show its colour alone.
+    FuelTable table;
+    for (std::size_t c = 0; c < 9; ++c)
+        for (std::size_t r = 0; r < 9; ++r)
+            table[r][c] = static_cast<std::int16_t>(8 + 28 * c);
+    const int ansi[] = {34, 32, 36, 31, 35, 33, 37, 90, 94};
+    for (int mode : {MODE_EGA_HIRES, MODE_HIRES}) {
+        SCOPED_TRACE(mode);
+        GraphicsSurface screen;
+        gfx_set_mode(screen, mode);
+        draw_fuel_graph(screen, table, CurveOrientation::PerColumn, HIRES_WIDTH, HIRES_HEIGHT);
+        BraillePicture picture = picture_of(160, 120);
+        std::string out = render_braille(screen, picture);
+        if (mode == MODE_HIRES) {
+            EXPECT_EQ(out.find('m'), std::string::npos) << "no colour on the two-colour screen";
+            continue;
+        }
+        std::vector<std::vector<int>> colours = cell_colours(out, 80, 30);
+        for (int n = 0; n < 9; ++n) {
+            int dot_row = 0;
+            while (dot_row < 119 && !(scaled_pixel_ink(screen, 80, dot_row, 160, 120).curves >> n & 1))
+                ++dot_row;
+            int row = dot_row / 4;
+            for (int cell = 1; cell < 78; ++cell)
+                EXPECT_EQ(colours[static_cast<std::size_t>(row)][static_cast<std::size_t>(cell)], ansi[n])
+                    << "curve " << n << ", cell " << cell;
+        }
+        // The frame's left edge is white where no curve passes.
+        EXPECT_EQ(colours[0][0], 97);
+        EXPECT_EQ(out.substr(out.size() - 3), "\x1b[m");
+    }
+}
+
+TEST(SixelPicture, DecodesToTheScreenAtFourToThree)
+{
+    const GraphicsSurface screens[] = {sample_screen(), sample_colour_screen()};
+    for (const GraphicsSurface& screen : screens) {
+        for (auto [width, height] : {std::pair{640, 480}, std::pair{320, 240}, std::pair{1000, 750}}) {
+            SCOPED_TRACE(::testing::Message() << width << " by " << height << ", mode " << screen.mode());
+            std::string data = encode_sixel(screen, width, height);
+            ASSERT_FALSE(data.empty());
+            DecodedSixel decoded = decode_sixel(data, screen);
+            ASSERT_TRUE(decoded.decoded);
+            ASSERT_EQ(decoded.width, width);
+            ASSERT_EQ(decoded.height, height);
+            EXPECT_EQ(decoded.mismatches, 0);
+            if (width >= 640) {
+                // Enlarged, every screen row stands on 2 or more picture rows, nearest first.
+                EXPECT_EQ(source_row(height - 1, height, 200), 199);
+            }
+        }
+    }
+}
+
+TEST(SixelPicture, ColourScreenAtFullWidthShowsEachPixelsColour)
+{
+    GraphicsSurface screen = sample_colour_screen();
+    std::string data = encode_sixel(screen, 640, 480);
+    unsigned char* pixels = nullptr;
+    unsigned char* palette = nullptr;
+    int width = 0, height = 0, colors = 0;
+    ASSERT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()), &pixels,
+                               &width, &height, &palette, &colors, nullptr),
+              SIXEL_OK);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    int wrong = 0;
+    std::array<int, 16> seen {};
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const unsigned char* rgb = palette + 3 * pixels[y * 640 + x];
+            const unsigned char* want = STANDARD_PALETTE[screen.pixel(x, y * 200 / 480)];
+            for (int i = 0; i < 3; ++i)
+                wrong += std::abs(int(rgb[i]) - int(want[i])) > 3;
+            ++seen[screen.pixel(x, y * 200 / 480)];
+        }
+    }
+    free(pixels);
+    free(palette);
+    EXPECT_EQ(wrong, 0);
+    for (int colour : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15})
+        EXPECT_GT(seen[static_cast<std::size_t>(colour)], 0) << "colour " << colour << " is on the screen";
 }
 
 namespace {
@@ -276,11 +488,20 @@ TEST(ImageProtocols, PngOfTheScreenInKittyChunksAndInlineForIterm2)
     ASSERT_FALSE(base64.empty());
     EXPECT_EQ(base64.size() % 4, 0u);
 
-    DecodedPng png = decode_png(from_base64(base64), screen);
-    ASSERT_TRUE(png.decoded);
-    EXPECT_EQ(png.width, 640);
-    EXPECT_EQ(png.height, 480);
-    EXPECT_EQ(png.mismatches, 0);
+    std::string png = from_base64(base64);
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            wrong += (pixels[static_cast<std::size_t>(y * 640 + x)] != 0) != (screen.pixel(x, y * 200 / 480) != 0);
+    EXPECT_EQ(wrong, 0);
 
     // Kitty: escape sequences of at most 4096 payload bytes, m=1 on all but the last.
     std::string kitty = kitty_image(base64, 80, 30);
@@ -397,12 +618,14 @@ std::string between(const std::string& text, const std::string& start, const std
 }
 
 // Runs fuelcols with a forced picture form and records what reached the terminal.
-std::string recorded_picture(const char* setting)
+std::string recorded_picture(const char* setting, const char* colours = "2")
 {
     ScratchDir dir;
     std::string map = dir.file("map.txt", sample_map());
     std::string recorded = dir.path() + "/output";
-    TmuxSession tmux("env MAPTOOLS_DISPLAY=" + std::string(setting) + " " + viewer_command(dir, map), 100, 40);
+    TmuxSession tmux("env MAPTOOLS_DISPLAY=" + std::string(setting) + " MAPTOOLS_COLOURS=" + colours + " " +
+                         viewer_command(dir, map),
+                     100, 40);
     tmux.pipe_output_to(recorded);
     bool drawn = tmux.wait_for_screen([&](const std::string&) { return read_file(recorded).find("\x1b[?25l") != std::string::npos; });
     EXPECT_TRUE(drawn);
@@ -428,9 +651,11 @@ TEST(TerminalViewer, ForcedSixelReachesTheTerminalWhole)
     EXPECT_NE(output.rfind("\x1b[?1049l"), std::string::npos) << "left the alternate screen";
 }
 
-TEST(TerminalViewer, ForcedKittyImageIsDeletedOnLeaving)
+namespace {
+
+// The kitty protocol's payload in terminal output: the PNG it carried.
+std::string kitty_png(const std::string& output)
 {
-    std::string output = recorded_picture("terminal:kitty");
     std::string payload;
     for (std::size_t at = output.find("\x1b_G"); at != std::string::npos; at = output.find("\x1b_G", at + 1)) {
         std::size_t semicolon = output.find(';', at);
@@ -438,14 +663,54 @@ TEST(TerminalViewer, ForcedKittyImageIsDeletedOnLeaving)
         if (semicolon < end && output.compare(at, 6, "\x1b_Ga=d") != 0)
             payload += output.substr(semicolon + 1, end - semicolon - 1);
     }
-    DecodedPng png = decode_png(from_base64(payload), sample_screen());
-    ASSERT_TRUE(png.decoded);
-    EXPECT_EQ(png.width, 640);
-    EXPECT_EQ(png.height, 480);
-    EXPECT_EQ(png.mismatches, 0);
+    return from_base64(payload);
+}
+
+}
+
+TEST(TerminalViewer, ForcedKittyImageIsDeletedOnLeaving)
+{
+    std::string output = recorded_picture("terminal:kitty");
+    std::string png = kitty_png(output);
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+    EXPECT_EQ(image.width, 640u);
+    EXPECT_EQ(image.height, 480u);
+    png_image_free(&image);
     std::size_t last_delete = output.rfind(KITTY_DELETE_IMAGES);
     std::size_t leave = output.rfind("\x1b[?1049l");
     ASSERT_NE(last_delete, std::string::npos);
     ASSERT_NE(leave, std::string::npos);
     EXPECT_LT(last_delete, leave) << "the image goes before the screen is given back";
+}
+
+TEST(TerminalViewer, ColourSixelAndKittyPicturesShowTheSixteenColourScreen)
+{
+    GraphicsSurface screen = sample_colour_screen();
+    {
+        std::string sixel = between(recorded_picture("terminal:sixel", "16"), "\x1bP", "\x1b\\");
+        DecodedSixel decoded = decode_sixel(sixel, screen);
+        ASSERT_TRUE(decoded.decoded);
+        EXPECT_GE(decoded.height, 200);
+        EXPECT_EQ(decoded.mismatches, 0);
+    }
+    std::string png = kitty_png(recorded_picture("terminal:kitty", "16"));
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const unsigned char* want = STANDARD_PALETTE[screen.pixel(x, y * 200 / 480)];
+            const unsigned char* got = &pixels[static_cast<std::size_t>(3 * (y * 640 + x))];
+            wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }

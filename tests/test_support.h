@@ -51,3 +51,10 @@ std::string read_file(const std::string& path);
 
 // Turns every LF into CR LF.
 std::string crlf(std::string_view text);
+
+// The colours a picture of the 16-colour screen shows, by index, as RGB.
+constexpr unsigned char STANDARD_PALETTE[16][3] = {
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},   {170, 0, 0},     {170, 0, 170},
+    {170, 85, 0},    {170, 170, 170}, {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+};

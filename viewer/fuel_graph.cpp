@@ -3,8 +3,6 @@
 
 namespace {
 
-constexpr std::uint16_t HORIZONTAL_GRID_STYLE = 0x0101;
-constexpr std::uint16_t VERTICAL_GRID_STYLE = 0x1111;
 constexpr std::int16_t TOP_VALUE = 256;
 constexpr int LAST_INDEX = 8;
 

@@ -16,6 +16,13 @@ constexpr int FRAME_COLOR = 15;
 constexpr int GRID_COLOR = 7;
 constexpr int curve_color(int n) { return n + 1; }
 
+// The grid's dots lie every 8 pixels along its horizontal lines and every 4
+// along its vertical ones (line styles 0x0101 and 0x1111).
+constexpr std::uint16_t HORIZONTAL_GRID_STYLE = 0x0101;
+constexpr std::uint16_t VERTICAL_GRID_STYLE = 0x1111;
+constexpr int HORIZONTAL_GRID_STEP = 8;
+constexpr int VERTICAL_GRID_STEP = 4;
+
 // What a pixel of the drawn graph belongs to. Curve 6 asks for the grid's
 // colour, so the grid is told by its dotted line style.
 enum class GraphPart { Background, Frame, Grid, Curve };

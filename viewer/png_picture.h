@@ -5,6 +5,7 @@
 
 #include "graphics_surface.h"
 
-// Writes a 640 by 480 PNG, white on black, rows repeated by nearest neighbour;
+// Writes a 640 by 480 PNG, white on black (in the screen's palette on the
+// 16-colour screen), rows repeated by nearest neighbour;
 // false when libpng gave up.
 bool write_png_picture(std::FILE* out, const GraphicsSurface& surface);

@@ -21,16 +21,21 @@ std::string encode_sixel(const GraphicsSurface& surface, int width, int height)
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            pixels[static_cast<std::size_t>(y * width + x)] = scaled_pixel_lit(surface, x, y, width, height) ? 1 : 0;
+            pixels[static_cast<std::size_t>(y * width + x)] = scaled_pixel_ink(surface, x, y, width, height).colour;
 
     std::string out;
     sixel_output_t* output = nullptr;
     sixel_dither_t* dither = nullptr;
-    unsigned char palette[] = {0, 0, 0, 255, 255, 255};
+    int colours = screen_colours(surface);
+    std::vector<unsigned char> palette;
+    for (int c = 0; c < colours; ++c) {
+        Rgb rgb = screen_rgb(surface, static_cast<std::uint8_t>(c));
+        palette.insert(palette.end(), {rgb.red, rgb.green, rgb.blue});
+    }
     bool encoded = SIXEL_SUCCEEDED(sixel_output_new(&output, append_output, &out, nullptr)) &&
-                   SIXEL_SUCCEEDED(sixel_dither_new(&dither, 2, nullptr));
+                   SIXEL_SUCCEEDED(sixel_dither_new(&dither, colours, nullptr));
     if (encoded) {
-        sixel_dither_set_palette(dither, palette);
+        sixel_dither_set_palette(dither, palette.data());
         sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
         encoded = SIXEL_SUCCEEDED(sixel_encode(pixels.data(), width, height, 8, dither, output));
     }
