@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
+// MAPTOOLS_SCALAR builds the portable path that hosts without SSE2 run.
+#if defined(__SSE2__) && !defined(MAPTOOLS_SCALAR)
+#define READ_WITH_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -69,7 +71,7 @@ int next_char(TextInput& input)
     return '\n';
 }
 
-#if defined(__SSE2__)
+#ifdef READ_WITH_SSE2
 // A bit for each of the 16 bytes at p that is a LF, CR or Ctrl-Z.
 unsigned line_break_bits(const char* p)
 {
@@ -85,7 +87,7 @@ unsigned line_break_bits(const char* p)
 // Reads whole groups of 32 bytes, up to 31 bytes past the n.
 std::size_t find_line_break(const char* p, std::size_t n)
 {
-#if defined(__SSE2__)
+#ifdef READ_WITH_SSE2
     for (std::size_t i = 0; i < n; i += 32) {
         if (unsigned bits = line_break_bits(p + i) | (line_break_bits(p + i + 16) << 16))
             return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(bits)));
