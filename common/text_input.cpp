@@ -49,6 +49,8 @@ bool refill(TextInput& input)
 }
 
 // The next character under the text rules, or -1 once the input has ended.
+// The rules' home: read_line_in_block applies the CR LF one for a pair that
+// lies whole in the block and leaves every other CR and any Ctrl-Z to this.
 int next_char(TextInput& input)
 {
     if (input.ended)
@@ -103,7 +105,8 @@ std::size_t find_line_break(const char* p, std::size_t n)
 
 // Lines that lie whole in the block and end in LF or CR LF with no other CR
 // or Ctrl-Z, and 254-character pieces of neither; everything else takes the
-// general path. A CR LF is turned into the line's LF in the block itself.
+// general path. A CR LF is turned into the line's LF in the block itself, as
+// next_char reads it; a unit test compares the two paths at every offset.
 bool read_line_in_block(TextInput& input, TextLine& line)
 {
     char* start = input.block.data() + input.pos;
