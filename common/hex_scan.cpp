@@ -1,8 +1,6 @@
 // scan_hex_field and scan_map_values.
 #include "hex_scan.h"
 
-#include <algorithm>
-
 namespace {
 
 // The character at pos, or -1 at the end of the text or a NUL byte.
@@ -27,7 +25,7 @@ HexField scan_hex_field(std::string_view text, std::size_t pos, int width)
     while (c >= 0 && is_white_space(static_cast<unsigned char>(c)))
         c = char_at(text, ++pos);
 
-    int room = std::min(width, MAX_FIELD_DIGITS);
+    int room = width;
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
@@ -60,18 +58,18 @@ HexField scan_hex_field(std::string_view text, std::size_t pos, int width)
     return {static_cast<std::int16_t>(value), pos, HexFieldStatus::Value};
 }
 
-int scan_map_values(std::string_view line, std::span<std::int16_t> slots)
+int scan_map_values(std::string_view line, int max_count, std::int16_t* slots)
 {
     std::size_t pos = 0;
     int count = 0;
-    while (static_cast<std::size_t>(count) < slots.size()) {
+    while (count < max_count) {
         HexField field = scan_hex_field(line, pos, 2);
         if (field.status != HexFieldStatus::Value) {
             if (count == 0 && field.status == HexFieldStatus::EndOfText)
                 return -1;
             break;
         }
-        slots[static_cast<std::size_t>(count++)] = field.value;
+        slots[count++] = field.value;
         pos = field.next;
     }
     return count;

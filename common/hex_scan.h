@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 // Ours, not the locale's: bytes 0x80 to 0xFF belong to no class.
@@ -34,16 +33,13 @@ struct HexField {
     HexFieldStatus status;
 };
 
-// A field holds at most this many digits: four fill the 16-bit value.
-constexpr int MAX_FIELD_DIGITS = 4;
-
-// One number of at most width digits (2 or 4; more count as 4) from position pos: leading
+// One number of at most width digits (2 or 4) from position pos: leading
 // white space, an optional sign that takes one digit's room, an optional 0x
 // that takes none. A NUL byte, like the end of text, ends the text; a
 // position past the end finds the end of text.
 HexField scan_hex_field(std::string_view text, std::size_t pos, int width);
 
-// Scans up to slots.size() two-digit values of a map text line into slots and
+// Scans up to max_count two-digit values of a map text line into slots and
 // returns their count; -1 instead of 0 when the line ends before any value.
 // Slots from the count on are left as they were.
-int scan_map_values(std::string_view line, std::span<std::int16_t> slots);
+int scan_map_values(std::string_view line, int max_count, std::int16_t* slots);

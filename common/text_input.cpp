@@ -9,9 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// MAPTOOLS_SCALAR builds the portable path that hosts without SSE2 run.
-#if defined(__SSE2__) && !defined(MAPTOOLS_SCALAR)
-#define READ_WITH_SSE2
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -36,11 +34,8 @@ bool refill(TextInput& input)
             input.end = static_cast<std::size_t>(n);
             return true;
         }
-        if (n < 0 && errno == EINTR) {
-            if (input.interrupted)
-                input.interrupted(input.interrupted_context);
+        if (n < 0 && errno == EINTR)
             continue;
-        }
         if (n < 0)
             input.read_error = errno;
         input.ended = true;
@@ -49,8 +44,6 @@ bool refill(TextInput& input)
 }
 
 // The next character under the text rules, or -1 once the input has ended.
-// The rules' home: read_line_in_block applies the CR LF one for a pair that
-// lies whole in the block and leaves every other CR and any Ctrl-Z to this.
 int next_char(TextInput& input)
 {
     if (input.ended)
@@ -73,7 +66,7 @@ int next_char(TextInput& input)
     return '\n';
 }
 
-#ifdef READ_WITH_SSE2
+#if defined(__SSE2__)
 // A bit for each of the 16 bytes at p that is a LF, CR or Ctrl-Z.
 unsigned line_break_bits(const char* p)
 {
@@ -89,7 +82,7 @@ unsigned line_break_bits(const char* p)
 // Reads whole groups of 32 bytes, up to 31 bytes past the n.
 std::size_t find_line_break(const char* p, std::size_t n)
 {
-#ifdef READ_WITH_SSE2
+#if defined(__SSE2__)
     for (std::size_t i = 0; i < n; i += 32) {
         if (unsigned bits = line_break_bits(p + i) | (line_break_bits(p + i + 16) << 16))
             return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(bits)));
@@ -105,8 +98,7 @@ std::size_t find_line_break(const char* p, std::size_t n)
 
 // Lines that lie whole in the block and end in LF or CR LF with no other CR
 // or Ctrl-Z, and 254-character pieces of neither; everything else takes the
-// general path. A CR LF is turned into the line's LF in the block itself, as
-// next_char reads it; a unit test compares the two paths at every offset.
+// general path. A CR LF is turned into the line's LF in the block itself.
 bool read_line_in_block(TextInput& input, TextLine& line)
 {
     char* start = input.block.data() + input.pos;

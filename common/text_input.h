@@ -23,9 +23,6 @@ struct TextInput {
     std::size_t end = 0;
     bool ended = false;
     int read_error = 0;
-    // Called when a signal interrupts a read, before the read is tried again.
-    void (*interrupted)(void* context) = nullptr;
-    void* interrupted_context = nullptr;
     std::array<char, INPUT_BLOCK_BYTES + BLOCK_PADDING> block;
 };
 

@@ -16,6 +16,7 @@
 #include "fuel_graph.h"
 #include "screen_image.h"
 #include "sixel_picture.h"
+#include "terminal_layout.h"
 #include "test_support.h"
 #include "tmux_session.h"
 
@@ -78,7 +79,7 @@ GraphicsSurface sample_colour_screen()
 }
 
 // Decodes sixel data with libsixel and counts the pixels that differ from the
-// screen pooled to the decoded size.
+// screen pooled to the decoded size inside the black margin.
 struct DecodedSixel {
     bool decoded = false;
     int width = 0;
@@ -94,10 +95,16 @@ DecodedSixel decode_sixel(std::string data, const GraphicsSurface& screen)
     int colors = 0;
     result.decoded = sixel_decode_raw(reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()),
                                       &pixels, &result.width, &result.height, &palette, &colors, nullptr) == SIXEL_OK;
+    int inner_width = result.width - 2 * MARGIN_X, inner_height = result.height - 2 * MARGIN_Y;
     for (int y = 0; result.decoded && y < result.height; ++y) {
         for (int x = 0; x < result.width; ++x) {
             const unsigned char* rgb = palette + 3 * pixels[y * result.width + x];
-            result.mismatches += !shows_screen_colour(rgb, screen, x, y, result.width, result.height);
+            bool margin = x < MARGIN_X || y < MARGIN_Y || x >= MARGIN_X + inner_width || y >= MARGIN_Y + inner_height;
+            if (margin)
+                result.mismatches += rgb[0] != 0 || rgb[1] != 0 || rgb[2] != 0;
+            else
+                result.mismatches +=
+                    !shows_screen_colour(rgb, screen, x - MARGIN_X, y - MARGIN_Y, inner_width, inner_height);
         }
     }
     free(pixels);
@@ -430,20 +437,20 @@ TEST(SixelPicture, DecodesToTheScreenAtFourToThree)
 TEST(SixelPicture, ColourScreenAtFullWidthShowsEachPixelsColour)
 {
     GraphicsSurface screen = sample_colour_screen();
-    std::string data = encode_sixel(screen, 640, 480);
+    std::string data = encode_sixel(screen, 640 + 2 * MARGIN_X, 480 + 2 * MARGIN_Y);
     unsigned char* pixels = nullptr;
     unsigned char* palette = nullptr;
     int width = 0, height = 0, colors = 0;
     ASSERT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()), &pixels,
                                &width, &height, &palette, &colors, nullptr),
               SIXEL_OK);
-    ASSERT_EQ(width, 640);
-    ASSERT_EQ(height, 480);
+    ASSERT_EQ(width, 640 + 2 * MARGIN_X);
+    ASSERT_EQ(height, 480 + 2 * MARGIN_Y);
     int wrong = 0;
     std::array<int, 16> seen {};
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
-            const unsigned char* rgb = palette + 3 * pixels[y * 640 + x];
+            const unsigned char* rgb = palette + 3 * pixels[(y + MARGIN_Y) * width + x + MARGIN_X];
             const unsigned char* want = STANDARD_PALETTE[screen.pixel(x, y * 200 / 480)];
             for (int i = 0; i < 3; ++i)
                 wrong += std::abs(int(rgb[i]) - int(want[i])) > 3;
@@ -481,27 +488,51 @@ std::string from_base64(const std::string& text)
 
 }
 
+namespace {
+
+// Pixels of a terminal picture's PNG that differ from the screen at 640 by
+// 480 inside the black margin; -1 when it is no PNG of that size.
+int framed_png_mismatches(const std::string& png, const GraphicsSurface& screen)
+{
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        return -1;
+    const unsigned width = 640 + 2 * MARGIN_X, height = 480 + 2 * MARGIN_Y;
+    if (image.width != width || image.height != height) {
+        png_image_free(&image);
+        return -1;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return -1;
+    const unsigned char black[3] = {0, 0, 0};
+    int wrong = 0;
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            int sx = int(x) - MARGIN_X, sy = int(y) - MARGIN_Y;
+            const unsigned char* want = black;
+            if (sx >= 0 && sx < 640 && sy >= 0 && sy < 480) {
+                std::uint8_t colour = screen.pixel(sx, sy * 200 / 480);
+                want = screen.mode() == MODE_EGA_HIRES ? STANDARD_PALETTE[colour] : colour ? STANDARD_PALETTE[15] : black;
+            }
+            const unsigned char* got = &pixels[3 * (y * width + x)];
+            wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
+        }
+    }
+    return wrong;
+}
+
+}
+
 TEST(ImageProtocols, PngOfTheScreenInKittyChunksAndInlineForIterm2)
 {
     GraphicsSurface screen = sample_screen();
     std::string base64 = base64_png(screen);
     ASSERT_FALSE(base64.empty());
     EXPECT_EQ(base64.size() % 4, 0u);
-
-    std::string png = from_base64(base64);
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
-    ASSERT_EQ(image.width, 640u);
-    ASSERT_EQ(image.height, 480u);
-    image.format = PNG_FORMAT_GRAY;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-    int wrong = 0;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            wrong += (pixels[static_cast<std::size_t>(y * 640 + x)] != 0) != (screen.pixel(x, y * 200 / 480) != 0);
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(framed_png_mismatches(from_base64(base64), screen), 0);
 
     // Kitty: escape sequences of at most 4096 payload bytes, m=1 on all but the last.
     std::string kitty = kitty_image(base64, 80, 30);
@@ -671,13 +702,7 @@ std::string kitty_png(const std::string& output)
 TEST(TerminalViewer, ForcedKittyImageIsDeletedOnLeaving)
 {
     std::string output = recorded_picture("terminal:kitty");
-    std::string png = kitty_png(output);
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
-    EXPECT_EQ(image.width, 640u);
-    EXPECT_EQ(image.height, 480u);
-    png_image_free(&image);
+    EXPECT_EQ(framed_png_mismatches(kitty_png(output), sample_screen()), 0);
     std::size_t last_delete = output.rfind(KITTY_DELETE_IMAGES);
     std::size_t leave = output.rfind("\x1b[?1049l");
     ASSERT_NE(last_delete, std::string::npos);
@@ -695,22 +720,5 @@ TEST(TerminalViewer, ColourSixelAndKittyPicturesShowTheSixteenColourScreen)
         EXPECT_GE(decoded.height, 200);
         EXPECT_EQ(decoded.mismatches, 0);
     }
-    std::string png = kitty_png(recorded_picture("terminal:kitty", "16"));
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
-    ASSERT_EQ(image.width, 640u);
-    ASSERT_EQ(image.height, 480u);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-    int wrong = 0;
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            const unsigned char* want = STANDARD_PALETTE[screen.pixel(x, y * 200 / 480)];
-            const unsigned char* got = &pixels[static_cast<std::size_t>(3 * (y * 640 + x))];
-            wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(framed_png_mismatches(kitty_png(recorded_picture("terminal:kitty", "16")), screen), 0);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "screen_image.h"
 
@@ -55,6 +56,12 @@ BraillePicture braille_picture_size(const TerminalSize& terminal)
     double height = std::min(rows * cell_height, columns * cell_width * 3 / 4);
     int dots_high = std::max(1, int(height / dot_height));
     int dots_wide = std::max(1, std::min(columns * 2, int(height * 4 / 3 / dot_width + 0.5)));
+    double dots = double(dots_wide) * dots_high;
+    if (dots > double(MAX_PICTURE_PIXELS)) {
+        double scale = std::sqrt(double(MAX_PICTURE_PIXELS) / dots);
+        dots_high = int(dots_high * scale);
+        dots_wide = int(dots_wide * scale);
+    }
     int cells_wide = (dots_wide + 1) / 2;
     return {dots_wide, dots_high, (columns - cells_wide) / 2};
 }

@@ -1,6 +1,8 @@
 // Where the screen of the graphics surface is shown: a terminal, an image file, nothing.
 #pragma once
 
+#include <string>
+
 class GraphicsSurface;
 
 class Display {
@@ -16,9 +18,9 @@ public:
     // Shows the surface's screen as it is now.
     virtual void present(const GraphicsSurface& surface) = 0;
 
-    // Called while the program waits, whenever a wait was interrupted: shows the
-    // screen again if the display asked for it (a resized or continued terminal).
-    virtual void refresh() {}
+    // Keys typed on the wait's input that the display read while talking to
+    // the terminal: the wait takes them first.
+    virtual std::string take_typed_ahead() { return {}; }
 
     // The host error number of the first thing the display could not do, or 0.
     virtual int failure() const { return 0; }

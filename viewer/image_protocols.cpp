@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "png_picture.h"
+#include "terminal_layout.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::string base64_png(const GraphicsSurface& surface)
     std::FILE* memory = open_memstream(&data, &size);
     if (!memory)
         return {};
-    bool written = write_png_picture(memory, surface);
+    bool written = write_png_picture_in_margin(memory, surface, MARGIN_X, MARGIN_Y);
     std::fclose(memory);
     std::string out = written ? base64(reinterpret_cast<unsigned char*>(data), size) : std::string();
     std::free(data);

@@ -7,7 +7,8 @@
 
 #include "graphics_surface.h"
 
-// The PNG of the screen (640 by 480) in base64; empty when it cannot be made.
+// The PNG of the screen (640 by 480 in the black margin of terminal
+// pictures) in base64; empty when it cannot be made.
 std::string base64_png(const GraphicsSurface& surface);
 
 // Terminal output that shows the PNG scaled to columns by rows cells at the cursor.
@@ -17,6 +18,3 @@ std::string iterm2_image(std::string_view base64, int columns, int rows);
 // Removes every image the kitty protocol placed.
 constexpr char KITTY_DELETE_IMAGES[] = "\x1b_Ga=d\x1b\\";
 
-// The kitty protocol's query; a terminal that has it answers with KITTY_QUERY_OK.
-constexpr char KITTY_QUERY[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-constexpr char KITTY_QUERY_OK[] = "\x1b_Gi=31;OK";

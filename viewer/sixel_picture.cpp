@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screen_image.h"
+#include "terminal_layout.h"
 
 namespace {
 
@@ -16,12 +17,18 @@ int append_output(char* data, int size, void* priv)
 
 }
 
-std::string encode_sixel(const GraphicsSurface& surface, int width, int height)
+std::string encode_sixel(const GraphicsSurface& surface, std::int64_t width, std::int64_t height)
 {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels[static_cast<std::size_t>(y * width + x)] = scaled_pixel_ink(surface, x, y, width, height).colour;
+    std::int64_t inner_width = width - 2 * MARGIN_X, inner_height = height - 2 * MARGIN_Y;
+    if (inner_width <= 0 || inner_height <= 0 || width * height > MAX_PICTURE_PIXELS)
+        return {};
+    // Colour 0, black, everywhere but the screen.
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height));
+    for (std::int64_t y = 0; y < inner_height; ++y) {
+        unsigned char* row = pixels.data() + (y + MARGIN_Y) * width + MARGIN_X;
+        for (std::int64_t x = 0; x < inner_width; ++x)
+            row[x] = scaled_pixel_ink(surface, int(x), int(y), int(inner_width), int(inner_height)).colour;
+    }
 
     std::string out;
     sixel_output_t* output = nullptr;
@@ -37,7 +44,7 @@ std::string encode_sixel(const GraphicsSurface& surface, int width, int height)
     if (encoded) {
         sixel_dither_set_palette(dither, palette.data());
         sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-        encoded = SIXEL_SUCCEEDED(sixel_encode(pixels.data(), width, height, 8, dither, output));
+        encoded = SIXEL_SUCCEEDED(sixel_encode(pixels.data(), int(width), int(height), 8, dither, output));
     }
     if (dither)
         sixel_dither_unref(dither);

@@ -1,40 +1,22 @@
-// The terminal display: which picture the terminal draws, and drawing it
-// at the terminal's size.
+// The terminal display: which picture the terminal draws, and drawing it at
+// the terminal's size whenever the screen or the size changes.
 #include "terminal_display.h"
 
-#include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <langinfo.h>
 #include <string>
 
-#include "braille_picture.h"
 #include "graphics_surface.h"
-#include "image_protocols.h"
-#include "sixel_picture.h"
+#include "terminal_layout.h"
+#include "terminal_picture.h"
 #include "terminal_session.h"
 
 namespace {
 
 constexpr char CLEAR[] = "\x1b[2J";
-
-// The primary device attributes list 4 where the terminal draws sixels.
-bool answers_sixel(const std::string& answer)
-{
-    std::size_t start = answer.find("\x1b[?");
-    if (start == std::string::npos)
-        return false;
-    std::string params = answer.substr(start + 3);
-    std::size_t pos = 0;
-    while (pos < params.size()) {
-        std::size_t end = params.find_first_of(";c", pos);
-        if (end == std::string::npos)
-            break;
-        if (params.substr(pos, end - pos) == "4")
-            return true;
-        pos = end + 1;
-    }
-    return false;
-}
+constexpr char HINT[] = "The graph cannot be shown on this terminal (MAPTOOLS_DISPLAY=png:FILE writes it to a file)\r\n";
 
 bool known_iterm2_terminal()
 {
@@ -44,38 +26,50 @@ bool known_iterm2_terminal()
            (program && (std::strcmp(program, "iTerm.app") == 0 || std::strcmp(program, "WezTerm") == 0));
 }
 
-// The best picture the terminal draws: it answers the kitty query, it is
-// known for iTerm2's images, or its device attributes list sixels.
-TerminalPicture detect_picture()
+// The user's character set, without changing the program's locale.
+bool utf8_codeset()
 {
-    std::string answer = ask_terminal(std::string(KITTY_QUERY) + "\x1b[c");
-    if (answer.find(KITTY_QUERY_OK) != std::string::npos)
-        return TerminalPicture::Kitty;
-    if (known_iterm2_terminal())
-        return TerminalPicture::Iterm2;
-    return answers_sixel(answer) ? TerminalPicture::Sixel : TerminalPicture::Braille;
+    locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (user == static_cast<locale_t>(0))
+        return false;
+    bool utf8 = std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0;
+    freelocale(user);
+    return utf8;
 }
 
 class TerminalDisplay final : public Display {
 public:
-    explicit TerminalDisplay(TerminalPicture picture) : picture_(picture), has_terminal_(open_session_terminal()) {}
+    explicit TerminalDisplay(TerminalPicture picture) : picture_(picture), has_terminal_(open_session_terminal())
+    {
+        shown = this;
+    }
 
-    ~TerminalDisplay() override { close_session_terminal(); }
+    ~TerminalDisplay() override
+    {
+        close_session_terminal();
+        shown = nullptr;
+    }
 
-    bool shows_mode(int mode) const override { return mode == MODE_TEXT || has_terminal_; }
+    // Which picture is decided when a graphics mode is first asked for, so a
+    // run that fails before then never touches the terminal.
+    bool shows_mode(int mode) const override
+    {
+        if (mode == MODE_TEXT)
+            return true;
+        if (!has_terminal_)
+            return false;
+        choose_picture_once();
+        return picture_ != TerminalPicture::None;
+    }
 
     void enter_mode(int mode) override
     {
-        if (!has_terminal_)
-            return;
         if (mode == MODE_TEXT) {
             leave_picture_screen();
             last_ = nullptr;
         } else if (picture_screen_up()) {
             write_terminal(CLEAR);
-        } else if (enter_picture_screen()) {
-            if (picture_ == TerminalPicture::Automatic)
-                picture_ = detect_picture();
+        } else if (enter_picture_screen(redraw_shown)) {
             set_kitty_images(picture_ == TerminalPicture::Kitty);
         }
     }
@@ -84,56 +78,49 @@ public:
     {
         last_ = &surface;
         if (picture_screen_up())
-            draw(surface);
+            draw();
     }
 
-    void refresh() override
-    {
-        if (take_reenter_request())
-            reenter_picture_screen();
-        if (take_redraw_request() && last_)
-            draw(*last_);
-    }
+    std::string take_typed_ahead() override { return std::move(typed_ahead_); }
 
 private:
-    void draw(const GraphicsSurface& surface)
+    void choose_picture_once() const
     {
-        TerminalSize size = session_terminal_size();
-        std::string out = CLEAR;
-        if (picture_ == TerminalPicture::Sixel)
-            out += sixel_at_size(surface, size);
-        else if (picture_ == TerminalPicture::Kitty || picture_ == TerminalPicture::Iterm2)
-            out += png_in_cells(surface, size);
-        else
-            out += render_braille(surface, braille_picture_size(size));
-        write_terminal(out);
+        if (picture_ != TerminalPicture::Automatic)
+            return;
+        picture_ = TerminalPicture::None;
+        if (term_draws(std::getenv("TERM"))) {
+            TerminalAnswers answers = read_terminal_answers(ask_terminal(TERMINAL_QUERIES, answers_complete));
+            picture_ = choose_picture(answers, known_iterm2_terminal(), utf8_codeset());
+            sixel_limit_ = answers.sixel_limit;
+            // Keys typed on another terminal than the wait's input are not the wait's.
+            if (input_is_session_terminal())
+                typed_ahead_ = std::move(answers.type_ahead);
+        }
+        if (picture_ == TerminalPicture::None)
+            write_terminal(HINT);
     }
 
-    // The PNG over the cells the braille picture would take, which have the 4:3 shape.
-    std::string png_in_cells(const GraphicsSurface& surface, const TerminalSize& size) const
+    // Gives up when a newer size or a stop comes meanwhile: the wait draws again.
+    void draw()
     {
-        BraillePicture cells = braille_picture_size(size);
-        int columns = (cells.dots_wide + 1) / 2, rows = (cells.dots_high + 3) / 4;
-        std::string out = "\x1b[1;" + std::to_string(cells.left_column + 1) + "H";
-        std::string png = base64_png(surface);
-        if (picture_ == TerminalPicture::Kitty)
-            return KITTY_DELETE_IMAGES + out + kitty_image(png, columns, rows);
-        return out + iterm2_image(png, columns, rows);
+        if (!last_)
+            return;
+        PicturePlan plan = plan_picture(picture_, session_terminal_size(), sixel_limit_);
+        write_picture(terminal_picture(picture_, *last_, plan));
     }
 
-    static std::string sixel_at_size(const GraphicsSurface& surface, const TerminalSize& size)
+    static void redraw_shown()
     {
-        // Cells of 10 by 20 pixels when the terminal does not tell.
-        int cell_width = size.x_pixels > 0 ? std::max(size.x_pixels / size.columns, 1) : 10;
-        int cell_height = size.y_pixels > 0 ? std::max(size.y_pixels / size.rows, 1) : 20;
-        int height = std::min((size.rows - 1) * cell_height, size.columns * cell_width * 3 / 4);
-        height = std::max(height, 3);
-        int width = height * 4 / 3;
-        int left = (size.columns - width / cell_width) / 2;
-        return "\x1b[1;" + std::to_string(std::max(left, 0) + 1) + "H" + encode_sixel(surface, width, height);
+        if (shown)
+            shown->draw();
     }
 
-    TerminalPicture picture_;
+    static inline TerminalDisplay* shown = nullptr;
+
+    mutable TerminalPicture picture_;
+    mutable SixelLimit sixel_limit_ = DEFAULT_SIXEL_LIMIT;
+    mutable std::string typed_ahead_;
     bool has_terminal_;
     const GraphicsSurface* last_ = nullptr;
 };

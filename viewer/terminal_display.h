@@ -5,15 +5,10 @@
 #include <memory>
 
 #include "display.h"
-
-enum class TerminalPicture {
-    Automatic, // the best the terminal says or is known to draw, else braille
-    Braille,
-    Sixel,
-    Kitty,     // the kitty graphics protocol, carrying a PNG
-    Iterm2,    // iTerm2's inline images, carrying a PNG
-};
+#include "terminal_capabilities.h"
 
 // Opens /dev/tty but writes nothing to it until the first graphics mode.
-// Without a controlling terminal the display shows text mode only.
+// Without a controlling terminal the display shows text mode only; where
+// nothing can be drawn (Automatic on a dumb terminal, or no braille outside
+// UTF-8 and no graphics) it shows text mode only and says so in one line.
 std::unique_ptr<Display> make_terminal_display(TerminalPicture picture);

@@ -1,5 +1,10 @@
-// Where a picture goes on the terminal: its size in cells and pixels.
+// Where a picture goes on the terminal and how many pixels it has. Sizes are
+// 64-bit: no product of what a terminal can report overflows.
 #pragma once
+
+#include <cstdint>
+
+#include "terminal_capabilities.h"
 
 struct TerminalSize {
     int columns;
@@ -7,3 +12,30 @@ struct TerminalSize {
     int x_pixels; // 0 when the terminal does not tell
     int y_pixels;
 };
+
+// No picture has more pixels (or braille dots) than this; a larger window
+// gets the largest 4:3 picture within it, so no redraw costs more.
+constexpr std::int64_t MAX_PICTURE_PIXELS = 4'000'000;
+
+// The black border of a pixel picture, in its own pixels, so the frame shows
+// on a light background too. 4 by 3 keeps the screen inside at 4:3.
+constexpr int MARGIN_X = 4;
+constexpr int MARGIN_Y = 3;
+
+// Cells, 0-based from the top left.
+struct CellArea {
+    int column;
+    int row;
+    int columns;
+    int rows;
+};
+
+struct PicturePlan {
+    CellArea cells;
+    std::int64_t width;  // the pixels of the picture made: braille dots, the
+    std::int64_t height; // sixel graphic, or the PNG the terminal scales
+};
+
+// The largest 4:3 picture that fits with one row kept free, centred; a sixel
+// graphic also within the terminal's limit. Not for Automatic or None.
+PicturePlan plan_picture(TerminalPicture picture, const TerminalSize& size, const SixelLimit& limit);

@@ -1,31 +1,46 @@
-// The terminal's settings and the signal handlers around the picture.
+// The state below is shared with the signal handlers, which restore through
+// restore_terminal and nothing else.
 #include "terminal_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "image_protocols.h"
+#include "terminal_signals.h"
 
 namespace {
 
 constexpr char ENTER_PICTURE[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
 constexpr char LEAVE_PICTURE[] = "\x1b[2J\x1b[?25h\x1b[?1049l";
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Ends a DCS, APC or OSC cut short, and cancels a control sequence.
+constexpr char STRING_TERMINATOR[] = "\x1b\\";
+// Ends a chunked kitty transfer cut short.
+constexpr char KITTY_LAST_CHUNK[] = "\x1b_Gm=0,q=2;\x1b\\";
 constexpr int ANSWER_TIMEOUT_MS = 400;
+constexpr std::size_t MAX_ANSWER_BYTES = 4096;
+// A stop waits at most for one piece of a picture to be written.
+constexpr std::size_t PICTURE_PIECE = 4096;
 
-// Shared with the signal handlers, which only write and set termios.
+enum ScreenState : sig_atomic_t {
+    SCREEN_OFF,
+    SCREEN_UP,
+    SCREEN_TAKEN_DOWN, // by a stop: put back after the continue
+};
+
 int tty_fd = -1;
-termios saved_termios;
-volatile sig_atomic_t showing = 0;
+termios found_settings;
+volatile sig_atomic_t settings_changed = 0;
+volatile sig_atomic_t screen = SCREEN_OFF;
+volatile sig_atomic_t picture_open = 0;
 volatile sig_atomic_t kitty_images = 0;
-volatile sig_atomic_t redraw_wanted = 0;
-volatile sig_atomic_t reenter_wanted = 0;
+void (*redraw_picture)() = nullptr;
 
 void write_all(const char* data, std::size_t size)
 {
@@ -45,90 +60,71 @@ void write_text(const char* text)
     write_all(text, std::strlen(text));
 }
 
+// Safe in a signal handler.
 void restore_terminal()
 {
-    if (!showing)
-        return;
-    if (kitty_images)
-        write_text(KITTY_DELETE_IMAGES);
-    write_text(LEAVE_PICTURE);
-    tcsetattr(tty_fd, TCSANOW, &saved_termios);
-}
-
-void raise_default(int sig)
-{
-    std::signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-}
-
-void on_ending_signal(int sig)
-{
-    restore_terminal();
-    raise_default(sig);
-}
-
-void install(int sig, void (*handler)(int))
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: the wait for Enter must wake up to redraw.
-    action.sa_flags = 0;
-    sigaction(sig, &action, nullptr);
-}
-
-void on_stop_signal(int)
-{
-    bool was_showing = showing;
-    restore_terminal();
-    raise_default(SIGTSTP);
-    // Continued.
-    install(SIGTSTP, on_stop_signal);
-    reenter_wanted = was_showing;
-    redraw_wanted = 1;
-}
-
-void on_redraw_signal(int)
-{
-    redraw_wanted = 1;
-}
-
-void install_handlers()
-{
-    for (int sig : ENDING_SIGNALS)
-        install(sig, on_ending_signal);
-    install(SIGTSTP, on_stop_signal);
-    install(SIGCONT, on_redraw_signal);
-    install(SIGWINCH, on_redraw_signal);
-}
-
-void remove_handlers()
-{
-    for (int sig : ENDING_SIGNALS)
-        std::signal(sig, SIG_DFL);
-    for (int sig : {SIGTSTP, SIGCONT, SIGWINCH})
-        std::signal(sig, SIG_DFL);
+    int saved_errno = errno;
+    if (picture_open) {
+        write_text(STRING_TERMINATOR);
+        if (kitty_images)
+            write_text(KITTY_LAST_CHUNK);
+        picture_open = 0;
+    }
+    if (screen == SCREEN_UP) {
+        if (kitty_images)
+            write_text(KITTY_DELETE_IMAGES);
+        write_text(LEAVE_PICTURE);
+        screen = SCREEN_TAKEN_DOWN;
+    }
+    if (settings_changed) {
+        tcsetattr(tty_fd, TCSANOW, &found_settings);
+        settings_changed = 0;
+    }
+    errno = saved_errno;
 }
 
 // Echo off while the picture is up, when the wait reads this terminal;
 // canonical mode and type-ahead stay.
 void quiet_terminal()
 {
-    termios quiet = saved_termios;
-    if (isatty(STDIN_FILENO) && tcgetsid(STDIN_FILENO) == getsid(0))
+    termios quiet = found_settings;
+    if (input_is_session_terminal())
         quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    settings_changed = 1;
     tcsetattr(tty_fd, TCSANOW, &quiet);
 }
 
-bool take(volatile sig_atomic_t& flag)
+// The settings as the user has them now: not while ours are in force.
+bool save_settings()
 {
-    bool set = flag;
-    flag = 0;
-    return set;
+    return settings_changed || tcgetattr(tty_fd, &found_settings) == 0;
+}
+
+void reenter_picture_screen()
+{
+    if (screen != SCREEN_TAKEN_DOWN || !save_settings())
+        return;
+    quiet_terminal();
+    write_text(ENTER_PICTURE);
+    screen = SCREEN_UP;
+}
+
+void redraw_hook()
+{
+    if (screen == SCREEN_UP && redraw_picture)
+        redraw_picture();
+}
+
+bool catch_signals()
+{
+    return catch_terminal_signals({restore_terminal, reenter_picture_screen, redraw_hook});
+}
+
+std::int64_t now_ms()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 }
@@ -142,6 +138,7 @@ bool open_session_terminal()
 void close_session_terminal()
 {
     leave_picture_screen();
+    release_terminal_signals();
     if (tty_fd >= 0)
         close(tty_fd);
     tty_fd = -1;
@@ -160,28 +157,69 @@ TerminalSize session_terminal_size()
     return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
-bool enter_picture_screen()
+bool input_is_session_terminal()
 {
-    if (tty_fd < 0 || tcgetattr(tty_fd, &saved_termios) != 0)
+    // /dev/tty has a device number of its own: the session tells instead.
+    return isatty(STDIN_FILENO) && tcgetsid(STDIN_FILENO) == getsid(0);
+}
+
+std::string ask_terminal(std::string_view queries, bool (*complete)(std::string_view received))
+{
+    std::string received;
+    if (!save_settings() || !catch_signals())
+        return received;
+    StopsHeld hold;
+    termios raw = found_settings;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL));
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    settings_changed = 1;
+    tcsetattr(tty_fd, TCSANOW, &raw);
+    write_terminal(queries);
+    std::int64_t deadline = now_ms() + ANSWER_TIMEOUT_MS;
+    while (received.size() < MAX_ANSWER_BYTES && !complete(received)) {
+        std::int64_t left = deadline - now_ms();
+        if (left <= 0 || !wait_for_answer(tty_fd, int(left)))
+            break;
+        char bytes[256];
+        ssize_t n = read(tty_fd, bytes, std::min(sizeof bytes, MAX_ANSWER_BYTES - received.size()));
+        if (n < 0 && errno != EINTR && errno != EAGAIN)
+            break;
+        if (n > 0)
+            received.append(bytes, static_cast<std::size_t>(n));
+    }
+    if (screen == SCREEN_UP) {
+        quiet_terminal();
+    } else {
+        tcsetattr(tty_fd, TCSANOW, &found_settings);
+        settings_changed = 0;
+    }
+    return received;
+}
+
+bool enter_picture_screen(void (*redraw)())
+{
+    if (tty_fd < 0 || !save_settings() || !catch_signals())
         return false;
-    showing = 1;
-    install_handlers();
+    redraw_picture = redraw;
     quiet_terminal();
     write_text(ENTER_PICTURE);
+    screen = SCREEN_UP;
     return true;
 }
 
 void leave_picture_screen()
 {
+    StopsHeld hold;
     restore_terminal();
-    if (showing)
-        remove_handlers();
-    showing = 0;
+    screen = SCREEN_OFF;
+    kitty_images = 0;
+    redraw_picture = nullptr;
 }
 
 bool picture_screen_up()
 {
-    return showing;
+    return screen == SCREEN_UP;
 }
 
 void set_kitty_images(bool placed)
@@ -189,41 +227,25 @@ void set_kitty_images(bool placed)
     kitty_images = placed;
 }
 
-std::string ask_terminal(const std::string& query)
+bool write_picture(std::string_view bytes)
 {
-    termios raw = saved_termios;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL));
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(tty_fd, TCSANOW, &raw);
-    write_terminal(query);
-    std::string answer;
-    pollfd ready {tty_fd, POLLIN, 0};
-    while (answer.size() < 256 && poll(&ready, 1, ANSWER_TIMEOUT_MS) > 0) {
-        char c;
-        if (read(tty_fd, &c, 1) != 1)
-            break;
-        answer += c;
-        if (c == 'c' && answer.find("\x1b[?") != std::string::npos)
-            break;
+    for (std::size_t at = 0; at < bytes.size(); at += PICTURE_PIECE) {
+        StopsHeld hold;
+        if (screen != SCREEN_UP || terminal_events_waiting()) {
+            if (picture_open) {
+                write_text(STRING_TERMINATOR);
+                if (kitty_images)
+                    write_text(KITTY_LAST_CHUNK);
+            }
+            picture_open = 0;
+            return false;
+        }
+        picture_open = 1;
+        std::string_view piece = bytes.substr(at, PICTURE_PIECE);
+        write_all(piece.data(), piece.size());
+        // Closed before a stop can come in.
+        if (at + piece.size() == bytes.size())
+            picture_open = 0;
     }
-    quiet_terminal();
-    return answer;
-}
-
-bool take_reenter_request()
-{
-    return take(reenter_wanted) && showing;
-}
-
-bool take_redraw_request()
-{
-    return take(redraw_wanted) && showing;
-}
-
-void reenter_picture_screen()
-{
-    tcgetattr(tty_fd, &saved_termios);
-    quiet_terminal();
-    write_text(ENTER_PICTURE);
+    return true;
 }

@@ -1,5 +1,6 @@
-// The controlling terminal while a picture is up: its settings, kept to be
-// given back, and the signal handlers that give them back on every way out.
+// The controlling terminal while the viewer uses it: its settings, kept to be
+// given back on every way out (signals included), the picture screen, and
+// writing a picture so that a stop or a newer size never leaves half of one.
 #pragma once
 
 #include <string>
@@ -9,19 +10,30 @@
 
 // Opens /dev/tty without writing to it; false when there is no controlling terminal.
 bool open_session_terminal();
+// Leaves the picture screen and puts the signal actions back.
 void close_session_terminal();
 
+// Text outside the picture screen, such as a hint.
 void write_terminal(std::string_view text);
 
 // The size in cells (and pixels, 0 when unknown); 80 by 25 when the terminal does not say.
 TerminalSize session_terminal_size();
 
-// Saves the settings, installs the handlers, turns echo off when standard
-// input is this terminal, and switches to the alternate screen with the cursor
-// hidden. False, changing nothing, when the settings cannot be read.
-bool enter_picture_screen();
+// Whether standard input is this terminal, so keys typed here are the wait's.
+bool input_is_session_terminal();
 
-// Gives the terminal back as it was and removes the handlers.
+// Sends the queries with echo off and collects what comes back until
+// complete(received) holds or a short time has passed. Ctrl-Z waits until the
+// end; a resize is kept for the wait.
+std::string ask_terminal(std::string_view queries, bool (*complete)(std::string_view received));
+
+// Saves the settings, turns echo off when standard input is this terminal,
+// and switches to the alternate screen with the cursor hidden. After a stop
+// and continue the same is done again and redraw is called, as on a resize.
+// False, changing nothing, when the settings cannot be read.
+bool enter_picture_screen(void (*redraw)());
+
+// Gives the terminal back as it was.
 void leave_picture_screen();
 
 bool picture_screen_up();
@@ -29,13 +41,7 @@ bool picture_screen_up();
 // Whether leaving must first delete the images the kitty protocol placed.
 void set_kitty_images(bool placed);
 
-// Sends queries ending in the primary device attributes request and collects
-// the answers up to the end of that one, which every terminal gives; waits a
-// short while at most.
-std::string ask_terminal(const std::string& query);
-
-// What signals asked for since the last call: after a stop and continue the
-// screen is set up again; after that, a resize or a continue asks for a redraw.
-bool take_reenter_request();
-bool take_redraw_request();
-void reenter_picture_screen();
+// Writes the bytes of one picture. Gives up, closing an escape sequence left
+// open, when a stop, continue or resize has come meanwhile: the wait then
+// draws again from the start. False when it gave up.
+bool write_picture(std::string_view bytes);

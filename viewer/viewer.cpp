@@ -14,13 +14,7 @@
 constexpr CurveOrientation ORIENTATION = CurveOrientation::VIEWER_ORIENTATION;
 
 static TextInput map_input;
-static TextInput keyboard;
 static FuelFill fuel;
-
-static void refresh_display(void* display)
-{
-    static_cast<Display*>(display)->refresh();
-}
 
 int main(int argc, char** argv)
 {
@@ -48,10 +42,7 @@ int main(int argc, char** argv)
     draw_fuel_graph(surface, fuel.table, ORIENTATION, config.num_xpixels, config.num_ypixels);
     display->present(surface);
 
-    attach_text_input(keyboard, STDIN_FILENO);
-    keyboard.interrupted = refresh_display;
-    keyboard.interrupted_context = display.get();
-    wait_for_enter(keyboard);
+    wait_for_enter(STDIN_FILENO, display->take_typed_ahead());
 
     gfx_set_mode(surface, MODE_EGA_LOW);
     gfx_set_mode(surface, MODE_TEXT);

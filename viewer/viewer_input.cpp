@@ -1,6 +1,11 @@
 // The viewers' reading loop and their wait for Enter.
 #include "viewer_input.h"
 
+#include <cerrno>
+#include <unistd.h>
+
+#include "terminal_signals.h"
+
 bool read_fuel_table(TextInput& input, FuelFill& fuel)
 {
     TextLine line;
@@ -14,11 +19,23 @@ bool read_fuel_table(TextInput& input, FuelFill& fuel)
     return true;
 }
 
-void wait_for_enter(TextInput& input)
+bool ends_wait(std::string_view bytes)
 {
-    TextLine line;
-    while (read_text_line(input, line)) {
-        if (line.text[line.length - 1] == '\n')
+    constexpr char ENDS[] = {'\n', CTRL_Z};
+    return bytes.find_first_of(std::string_view(ENDS, sizeof ENDS)) != std::string_view::npos;
+}
+
+void wait_for_enter(int fd, std::string_view typed_ahead)
+{
+    if (ends_wait(typed_ahead))
+        return;
+    char bytes[256];
+    for (;;) {
+        wait_for_input(fd, -1);
+        ssize_t n = read(fd, bytes, sizeof bytes);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0 || ends_wait({bytes, static_cast<std::size_t>(n)}))
             return;
     }
 }

@@ -1,0 +1,54 @@
+// What a terminal can draw: the queries, reading their answers out of what
+// came back, and the choice of picture. Pure functions of text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class TerminalPicture {
+    Automatic, // the best the terminal says or is known to draw
+    Braille,
+    Sixel,
+    Kitty,     // the kitty graphics protocol, carrying a PNG
+    Iterm2,    // iTerm2's inline images, carrying a PNG
+    None,      // nothing can be drawn: a hint line instead
+};
+
+// The largest sixel graphic a terminal shows; a larger one it drops whole.
+struct SixelLimit {
+    std::int64_t width;
+    std::int64_t height;
+};
+
+// What a sixel terminal that does not say its limit gets at most.
+constexpr SixelLimit DEFAULT_SIXEL_LIMIT = {1000, 1000};
+
+// The kitty query, the largest sixel graphic (XTSMGRAPHICS), then the primary
+// device attributes, which every terminal answers, and answers last.
+constexpr char TERMINAL_QUERIES[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+                                    "\x1b[?2;1;0S"
+                                    "\x1b[c";
+
+struct TerminalAnswers {
+    bool attributes = false; // the device attributes came
+    bool sixel = false;      // they list 4
+    bool kitty = false;      // the kitty query was answered OK
+    SixelLimit sixel_limit = DEFAULT_SIXEL_LIMIT;
+    std::string type_ahead;  // every byte that is part of no answer, in order
+};
+
+// Whether the device attributes have come, so no more answers are due.
+bool answers_complete(std::string_view received);
+
+// Sorts what the terminal sent after the queries into answers and the keys
+// typed meanwhile. An answer cut short at the end is dropped.
+TerminalAnswers read_terminal_answers(std::string_view received);
+
+// Whether TERM names a terminal that takes escape sequences at all: unset,
+// empty, dumb and the Linux console (no braille glyphs) do not.
+bool term_draws(const char* term);
+
+// The best picture: kitty, iTerm2 (known from the environment only), sixel,
+// braille where the codeset is UTF-8, else None.
+TerminalPicture choose_picture(const TerminalAnswers& answers, bool iterm2_known, bool utf8);
