@@ -49,6 +49,9 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
 
 std::string read_file(const std::string& path);
 
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& dir);
+
 // Turns every LF into CR LF.
 std::string crlf(std::string_view text);
 

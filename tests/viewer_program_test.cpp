@@ -1,12 +1,19 @@
 // Runs the built fuelcols and fuelrows: failures, the wait, image displays,
 // and the picture in a real terminal under tmux.
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <set>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <vector>
 
 #include "braille_picture.h"
@@ -321,4 +328,180 @@ TEST(ViewerPrograms, PictureReplacesTheOldFileWhole)
     for (auto& entry : std::filesystem::directory_iterator(dir.path()))
         entries += entry.is_regular_file();
     EXPECT_EQ(entries, 2) << "no temporary file is left behind";
+}
+
+namespace {
+
+ProgramRun show_in_file(const ScratchDir& dir, const std::string& setting)
+{
+    std::string map = dir.file("map.txt", MAP);
+    RunOptions options;
+    options.env = {"MAPTOOLS_DISPLAY=" + setting};
+    return run_program(FUELCOLS_PATH, {map}, options);
+}
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 ? status.st_mode : 0;
+}
+
+// A node that writes like /dev/full, made in dir where the system allows it.
+// /dev/full itself is used only when we could not replace it if we tried.
+std::string full_device(const ScratchDir& dir)
+{
+    std::string copy = dir.path() + "/full";
+    if (mknod(copy.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        int fd = open(copy.c_str(), O_WRONLY);
+        if (fd >= 0) {
+            close(fd);
+            return copy;
+        }
+        unlink(copy.c_str());
+    }
+    return access("/dev", W_OK) != 0 ? "/dev/full" : "";
+}
+
+}
+
+TEST(ViewerPrograms, PictureGoesThroughALinkToItsTargetAndKeepsItsMode)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.path() + "/pictures");
+    std::string target = dir.file("pictures/graph.pbm", "old contents");
+    chmod(target.c_str(), 0600);
+    std::filesystem::create_symlink("pictures/graph.pbm", dir.path() + "/link.pbm");
+    std::filesystem::create_symlink("pictures/new.pbm", dir.path() + "/dangling.pbm");
+    ProgramRun to_old = show_in_file(dir, "pbm:" + dir.path() + "/link.pbm");
+    ProgramRun to_new = show_in_file(dir, "pbm:" + dir.path() + "/dangling.pbm");
+
+    for (const ProgramRun& run : {to_old, to_new}) {
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+    }
+    GraphicsSurface screen = expected_screen(CurveOrientation::PerColumn);
+    EXPECT_EQ(pbm_mismatches(read_file(target), screen), 0);
+    EXPECT_EQ(pbm_mismatches(read_file(dir.path() + "/pictures/new.pbm"), screen), 0);
+    EXPECT_EQ(mode_of(target), S_IFREG | 0600);
+    EXPECT_EQ(std::filesystem::read_symlink(dir.path() + "/link.pbm"), "pictures/graph.pbm");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"dangling.pbm", "link.pbm", "map.txt", "pictures"}));
+    EXPECT_EQ(names_in(dir.path() + "/pictures"), (std::vector<std::string>{"graph.pbm", "new.pbm"}));
+}
+
+TEST(ViewerPrograms, PictureIsWrittenIntoAFifoNotOverIt)
+{
+    ScratchDir dir;
+    std::string fifo = dir.path() + "/graph.pbm";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for reading and writing: the viewer's open does not wait,
+    // and the picture fits in the pipe's buffer.
+    int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ProgramRun run = show_in_file(dir, "pbm:" + fifo);
+    std::string received;
+    char buffer[4096];
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;)
+        received.append(buffer, static_cast<std::size_t>(got));
+    close(reader);
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(pbm_mismatches(received, expected_screen(CurveOrientation::PerColumn)), 0);
+    EXPECT_TRUE(S_ISFIFO(mode_of(fifo)));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"graph.pbm", "map.txt"}));
+}
+
+TEST(ViewerPrograms, PictureIntoAFullDeviceFailsWithOurMessageAlone)
+{
+    ScratchDir dir;
+    std::string device = full_device(dir);
+    if (device.empty())
+        GTEST_SKIP() << "no device node of our own, and /dev is writable";
+    std::vector<std::string> before = names_in(dir.path());
+    for (const char* kind : {"pbm:", "png:"}) {
+        SCOPED_TRACE(kind);
+        ProgramRun run = show_in_file(dir, kind + device);
+        EXPECT_EQ(run.status, ENOSPC);
+        EXPECT_EQ(run.err, "Could not write the picture: No space left on device\r\n");
+        EXPECT_TRUE(S_ISCHR(mode_of(device)));
+    }
+    before.push_back("map.txt");
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(names_in(dir.path()), before);
+}
+
+TEST(ViewerPrograms, PictureNameOfTheLongestValidLength)
+{
+    ScratchDir dir;
+    std::string name = std::string(255 - 4, 'g') + ".png";
+    ProgramRun run = show_in_file(dir, "png:" + dir.path() + "/" + name);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(decode_png(read_file(dir.path() + "/" + name), expected_screen(CurveOrientation::PerColumn)).mismatches, 0);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{name, "map.txt"}));
+}
+
+TEST(ViewerPrograms, PictureOnStandardOutputIntoAPipe)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", MAP);
+    GraphicsSurface screen = expected_screen(CurveOrientation::PerColumn);
+    for (const char* kind : {"pbm", "png"}) {
+        SCOPED_TRACE(kind);
+        RunOptions options;
+        options.env = {std::string("MAPTOOLS_DISPLAY=") + kind + ":-"};
+        ProgramRun run = run_program("/bin/sh", {"-c", "\"$0\" \"$1\" | cat; echo \"$?\" >&2", FUELCOLS_PATH, map}, options);
+        EXPECT_EQ(run.err, "0\n");
+        if (kind == std::string("pbm")) {
+            EXPECT_EQ(pbm_mismatches(run.out, screen), 0);
+        } else {
+            DecodedPng png = decode_png(run.out, screen);
+            EXPECT_TRUE(png.decoded);
+            EXPECT_EQ(png.width, 640);
+            EXPECT_EQ(png.height, 480);
+            EXPECT_EQ(png.mismatches, 0);
+        }
+    }
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"map.txt"});
+}
+
+TEST(ViewerPrograms, PictureThatFailsLeavesNothingBehind)
+{
+    struct Case {
+        const char* name;
+        std::string setting;      // DIR stands for the scratch directory
+        std::string limits;       // shell commands before the viewer starts
+        int status;
+        int signal;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a directory", "png:DIR/pictures", "", EISDIR, 0, "Could not write the picture: Is a directory\r\n"},
+        {"links in a loop", "png:DIR/loop.png", "", ELOOP, 0,
+         "Could not write the picture: Too many levels of symbolic links\r\n"},
+        // The kernel's signal comes while the temporary file is being written.
+        {"a PBM over the file size limit", "pbm:DIR/graph.pbm", "ulimit -f 1; ulimit -c 0; ", -1, SIGXFSZ, ""},
+        {"a PNG over the file size limit", "png:DIR/graph.png", "ulimit -f 1; ulimit -c 0; ", -1, SIGXFSZ, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::string map = dir.file("map.txt", MAP);
+        std::filesystem::create_directory(dir.path() + "/pictures");
+        std::filesystem::create_symlink("loop.png", dir.path() + "/loop.png");
+        dir.file("graph.pbm", "old contents");
+        dir.file("graph.png", "old contents");
+        std::vector<std::string> before = names_in(dir.path());
+        std::string setting = c.setting;
+        setting.replace(setting.find("DIR"), 3, dir.path());
+        RunOptions options;
+        options.env = {"MAPTOOLS_DISPLAY=" + setting};
+        ProgramRun run = run_program("/bin/sh", {"-c", c.limits + "exec \"$0\" \"$1\"", FUELCOLS_PATH, map}, options);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.signal, c.signal);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(names_in(dir.path()), before);
+        EXPECT_EQ(read_file(dir.path() + "/graph.pbm"), "old contents");
+        EXPECT_EQ(read_file(dir.path() + "/graph.png"), "old contents");
+    }
 }

@@ -1,10 +1,74 @@
-// Temporary file, then rename.
+// Temporary file beside the target, then rename; in place where renaming
+// would replace something that is not a plain file.
 #include "atomic_file.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// What path finally names, following symbolic links even to a file not made yet.
+bool final_target(std::string path, std::string& target)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0) {
+            if (errno != ENOENT)
+                return false;
+            target = path;
+            return true;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            target = path;
+            return true;
+        }
+        char link[PATH_MAX];
+        ssize_t length = readlink(path.c_str(), link, sizeof link);
+        if (length < 0)
+            return false;
+        if (static_cast<std::size_t>(length) == sizeof link) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::string next(link, static_cast<std::size_t>(length));
+        std::size_t slash = path.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos)
+            next = path.substr(0, slash + 1) + next;
+        path = next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// A short name, so that any name valid in the directory stays valid here.
+std::string temporary_name(unsigned attempt)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned long long bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != sizeof bits)
+        bits = static_cast<unsigned long long>(getpid()) * 0x9E3779B97F4A7C15ULL + attempt;
+    std::string name = ".maptools-";
+    for (int i = 0; i < 8; ++i, bits /= sizeof alphabet - 1)
+        name += alphabet[bits % (sizeof alphabet - 1)];
+    return name;
+}
+
+// The signals whose default action ends the process and that arrive from
+// outside; faults stay deliverable.
+sigset_t ending_signals()
+{
+    sigset_t set;
+    sigfillset(&set);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+        sigdelset(&set, fault);
+    return set;
+}
+
+}
 
 AtomicFile::~AtomicFile()
 {
@@ -14,23 +78,95 @@ AtomicFile::~AtomicFile()
 bool AtomicFile::open(const std::string& path)
 {
     abandon();
-    path_ = path;
-    temporary_ = path + ".XXXXXX";
-    int fd = mkstemp(temporary_.data());
-    if (fd < 0) {
-        temporary_.clear();
+    if (path == "-") {
+        kind_ = Kind::StandardOutput;
+        stream_ = stdout;
+        return true;
+    }
+    struct stat status {};
+    bool exists = stat(path.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT)
+        return false;
+    if (exists && !S_ISREG(status.st_mode)) {
+        if (S_ISDIR(status.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        // A FIFO or a device keeps being what it is.
+        int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        stream_ = fdopen(fd, "wb");
+        if (!stream_) {
+            int saved = errno;
+            close(fd);
+            errno = saved;
+            return false;
+        }
+        kind_ = Kind::InPlace;
+        return true;
+    }
+    std::string target;
+    if (!final_target(path, target))
+        return false;
+    return open_replacement(target);
+}
+
+bool AtomicFile::open_replacement(const std::string& target)
+{
+    std::size_t slash = target.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    name_ = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name_.empty()) {
+        errno = EISDIR;
         return false;
     }
-    // mkstemp makes the file private; the picture gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // Names relative to the directory: the temporary's path is never longer than the target's.
+    directory_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (directory_ < 0)
+        return false;
+
+    struct stat existing {};
+    bool exists = fstatat(directory_, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) {
+        abandon();
+        return false;
+    }
+    // Only a file we may write is replaced, as a shell's redirection would.
+    if (exists && faccessat(directory_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
+        abandon();
+        return false;
+    }
+
+    sigset_t ending = ending_signals();
+    sigprocmask(SIG_BLOCK, &ending, &saved_mask_);
+    signals_held_ = true;
+    int fd = -1;
+    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary_ = temporary_name(attempt);
+        fd = openat(directory_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        temporary_.clear();
+        abandon();
+        return false;
+    }
+    kind_ = Kind::Replace;
+    if (exists) {
+        // The picture takes the old file's place: its mode, its owner where we
+        // may give it (root), else its group where we belong to it.
+        if (fchown(fd, existing.st_uid, existing.st_gid) != 0)
+            static_cast<void>(fchown(fd, static_cast<uid_t>(-1), existing.st_gid) == 0);
+        fchmod(fd, existing.st_mode & 07777);
+    }
     stream_ = fdopen(fd, "wb");
     if (!stream_) {
         int saved = errno;
         close(fd);
-        abandon();
         errno = saved;
+        abandon();
         return false;
     }
     return true;
@@ -40,27 +176,47 @@ bool AtomicFile::commit()
 {
     if (!stream_)
         return false;
-    bool written = std::fflush(stream_) == 0 && !std::ferror(stream_) && fsync(fileno(stream_)) == 0;
-    int saved = errno;
-    written = std::fclose(stream_) == 0 && written;
+    int failure = 0;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_))
+        failure = errno != 0 ? errno : EIO;
+    else if (kind_ == Kind::Replace && fsync(fileno(stream_)) != 0)
+        failure = errno;
+    if (kind_ != Kind::StandardOutput && std::fclose(stream_) != 0 && failure == 0)
+        failure = errno;
     stream_ = nullptr;
-    if (!written || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        if (written)
-            saved = errno;
-        abandon();
-        errno = saved;
-        return false;
+    if (failure == 0 && kind_ == Kind::Replace) {
+        if (renameat(directory_, temporary_.c_str(), directory_, name_.c_str()) == 0)
+            temporary_.clear();
+        else
+            failure = errno;
     }
-    temporary_.clear();
-    return true;
+    abandon();
+    errno = failure;
+    return failure == 0;
 }
 
+// Keeps errno: it tells why the file was given up.
 void AtomicFile::abandon()
 {
-    if (stream_)
+    int saved = errno;
+    if (stream_ && kind_ != Kind::StandardOutput)
         std::fclose(stream_);
     stream_ = nullptr;
     if (!temporary_.empty())
-        unlink(temporary_.c_str());
+        unlinkat(directory_, temporary_.c_str(), 0);
     temporary_.clear();
+    if (directory_ >= 0)
+        close(directory_);
+    directory_ = -1;
+    kind_ = Kind::Closed;
+    release_signals();
+    errno = saved;
+}
+
+void AtomicFile::release_signals()
+{
+    // A signal that came meanwhile takes effect now, with no temporary file left.
+    if (signals_held_)
+        sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    signals_held_ = false;
 }

@@ -19,7 +19,7 @@ bool write_pbm_picture(std::FILE* out, const GraphicsSurface& surface)
         PackedRow row = packed_hires_row(surface, y);
         std::fwrite(row.data(), 1, row.size(), out);
     }
-    return true;
+    return !std::ferror(out);
 }
 
 class ImageFileDisplay final : public Display {
@@ -30,7 +30,7 @@ public:
     void enter_mode(int) override {}
     int failure() const override { return failure_; }
 
-    // Replaces the file whole, so a reader never sees half a picture.
+    // Replaces a regular file whole, so a reader never sees half a picture.
     void present(const GraphicsSurface& surface) override
     {
         if (surface.width() != HIRES_WIDTH)

@@ -2,12 +2,21 @@
 #include "png_picture.h"
 
 #include <array>
+#include <cerrno>
 #include <csetjmp>
 #include <png.h>
 
 #include "screen_image.h"
 
 namespace {
+
+// libpng's own words never reach the user: a failure ends in our one message.
+[[noreturn]] void give_up(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void say_nothing(png_structp, png_const_charp) {}
 
 // The rows at 4:3 inside margins of colour 0, packed bits (1 or 4) a pixel,
 // the leftmost pixel in the top bits.
@@ -41,12 +50,15 @@ bool write_png_picture_in_margin(std::FILE* out, const GraphicsSurface& surface,
 {
     if (margin_x < 0 || margin_y < 0 || margin_x > MAX_PNG_MARGIN || margin_y > MAX_PNG_MARGIN)
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, give_up, say_nothing);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
+        // errno still says why the write failed.
+        int saved = errno;
         png_destroy_write_struct(&png, &info);
+        errno = saved;
         return false;
     }
     png_init_io(png, out);
