@@ -14,6 +14,7 @@ struct DecodedPng {
 };
 
 // Decodes a PNG with libpng and compares it with the 640 by 200 screen
-// enlarged to the picture's size by nearest neighbour: white on black for the
-// two-colour screen, the standard palette for the 16-colour one.
-DecodedPng decode_png(std::string_view png, const GraphicsSurface& screen);
+// enlarged by nearest neighbour to the picture's size less a black margin of
+// margin_x and margin_y pixels: white on black for the two-colour screen, the
+// standard palette for the 16-colour one.
+DecodedPng decode_png(std::string_view png, const GraphicsSurface& screen, int margin_x = 0, int margin_y = 0);

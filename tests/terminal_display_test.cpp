@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sixel/sixel.h>
 #include <string>
 #include <csignal>
@@ -13,6 +12,7 @@
 
 #include "braille_picture.h"
 #include "image_protocols.h"
+#include "png_decoding.h"
 #include "fuel_graph.h"
 #include "screen_image.h"
 #include "sixel_picture.h"
@@ -494,34 +494,9 @@ namespace {
 // 480 inside the black margin; -1 when it is no PNG of that size.
 int framed_png_mismatches(const std::string& png, const GraphicsSurface& screen)
 {
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
-        return -1;
-    const unsigned width = 640 + 2 * MARGIN_X, height = 480 + 2 * MARGIN_Y;
-    if (image.width != width || image.height != height) {
-        png_image_free(&image);
-        return -1;
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return -1;
-    const unsigned char black[3] = {0, 0, 0};
-    int wrong = 0;
-    for (unsigned y = 0; y < height; ++y) {
-        for (unsigned x = 0; x < width; ++x) {
-            int sx = int(x) - MARGIN_X, sy = int(y) - MARGIN_Y;
-            const unsigned char* want = black;
-            if (sx >= 0 && sx < 640 && sy >= 0 && sy < 480) {
-                std::uint8_t colour = screen.pixel(sx, sy * 200 / 480);
-                want = screen.mode() == MODE_EGA_HIRES ? STANDARD_PALETTE[colour] : colour ? STANDARD_PALETTE[15] : black;
-            }
-            const unsigned char* got = &pixels[3 * (y * width + x)];
-            wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
-        }
-    }
-    return wrong;
+    DecodedPng decoded = decode_png(png, screen, MARGIN_X, MARGIN_Y);
+    bool framed = decoded.width == 640 + 2 * MARGIN_X && decoded.height == 480 + 2 * MARGIN_Y;
+    return decoded.decoded && framed ? decoded.mismatches : -1;
 }
 
 }

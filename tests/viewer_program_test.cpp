@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <set>
 #include <string>
 #include <fcntl.h>
@@ -18,6 +17,7 @@
 
 #include "braille_picture.h"
 #include "fuel_graph.h"
+#include "png_decoding.h"
 #include "test_support.h"
 #include "tmux_session.h"
 
@@ -209,25 +209,11 @@ TEST(ViewerPrograms, PngIsTheScreenAtFourToThree)
     options.env = {"MAPTOOLS_DISPLAY=png:" + path};
     ASSERT_EQ(run_program(FUELROWS_PATH, {map}, options).status, 0);
 
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-    ASSERT_EQ(image.width, 640u);
-    ASSERT_EQ(image.height, 480u);
-    image.format = PNG_FORMAT_GRAY;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-
-    GraphicsSurface screen = expected_screen(CurveOrientation::PerRow);
-    int wrong = 0;
-    for (int y = 0; y < 480; ++y) {
-        int row = y * 200 / 480;  // nearest neighbour: rows repeat 2 or 3 times
-        for (int x = 0; x < 640; ++x) {
-            unsigned char want = screen.pixel(x, row) ? 255 : 0;
-            wrong += pixels[static_cast<std::size_t>(y * 640 + x)] != want;
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    DecodedPng png = decode_png(read_file(path), expected_screen(CurveOrientation::PerRow));
+    ASSERT_TRUE(png.decoded);
+    EXPECT_EQ(png.width, 640);
+    EXPECT_EQ(png.height, 480);
+    EXPECT_EQ(png.mismatches, 0);
 }
 
 TEST(ViewerPrograms, ColourPngShowsTheGraphsColours)
@@ -239,30 +225,13 @@ TEST(ViewerPrograms, ColourPngShowsTheGraphsColours)
     options.env = {"MAPTOOLS_DISPLAY=png:" + path, "MAPTOOLS_COLOURS=16"};
     ASSERT_EQ(run_program(FUELCOLS_PATH, {map}, options).status, 0);
 
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-    ASSERT_EQ(image.width, 640u);
-    ASSERT_EQ(image.height, 480u);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-
-    GraphicsSurface screen = expected_screen(CurveOrientation::PerColumn, MODE_EGA_HIRES);
-    int wrong = 0;
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            const unsigned char* want = STANDARD_PALETTE[screen.pixel(x, y * 200 / 480)];
-            const unsigned char* got = &pixels[static_cast<std::size_t>(3 * (y * 640 + x))];
-            wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    DecodedPng png = decode_png(read_file(path), expected_screen(CurveOrientation::PerColumn, MODE_EGA_HIRES));
+    ASSERT_TRUE(png.decoded);
+    EXPECT_EQ(png.width, 640);
+    EXPECT_EQ(png.height, 480);
+    EXPECT_EQ(png.mismatches, 0);
     // Black, white for the frame, and curves 0 to 8 in colours 1 to 9 (curve 6 shares the grid's grey).
-    std::set<std::array<unsigned char, 3>> colours;
-    for (std::size_t i = 0; i < pixels.size(); i += 3)
-        colours.insert({pixels[i], pixels[i + 1], pixels[i + 2]});
-    EXPECT_EQ(colours.size(), 11u);
+    EXPECT_EQ(png.colours, 11);
 }
 
 TEST(ViewerPrograms, WaitEndsAtTheEndOfInputOrTheFirstLine)
