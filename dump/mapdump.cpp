@@ -6,7 +6,7 @@
 #include "fatal_error.h"
 #include "input_is_output.h"
 #include "intel_hex.h"
-#include "map_dump.h"
+#include "map_text_writer.h"
 #include "text_input.h"
 
 static TextInput hex_input;

@@ -26,7 +26,7 @@ static MergeTables tables;
 int main(int argc, char** argv)
 {
     if (argc != 3)
-        fatal_error(SuiteFailure::InvalidArgument, PROGRAM.usage);
+        fatal_error(SuiteFailure::InvalidArgument, PROGRAM.usage_message);
     if (!open_text_input(hex_input, argv[1]))
         fatal_error(SuiteFailure::NoSuchFile, "Could not open input hex file");
     if (!open_text_input(text_input, argv[2]))
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     if (!read_merge_tables(text_input, PROGRAM, tables)) {
         if (text_input.read_error != 0)
             fatal_host_error(text_input.read_error, "Could not read input text file");
-        fatal_error(SuiteFailure::Incomplete, PROGRAM.incomplete);
+        fatal_error(SuiteFailure::Incomplete, PROGRAM.missing_rows_message);
     }
     close_text_input(text_input);
 

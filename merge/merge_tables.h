@@ -5,8 +5,8 @@
 #include "text_input.h"
 
 struct MergeProgram {
-    const char* usage;
-    const char* incomplete; // the message when the map text file ends too early
+    const char* usage_message;        // for a wrong number of arguments
+    const char* missing_rows_message; // for a map text file that ends before its tables are full
     bool takes_fuel;
 };
 

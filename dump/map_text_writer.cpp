@@ -1,5 +1,5 @@
 // Formatting the two tables as map text.
-#include "map_dump.h"
+#include "map_text_writer.h"
 
 #include <array>
 #include <cstring>
