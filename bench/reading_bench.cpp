@@ -92,7 +92,7 @@ void BM_scan_map_values(benchmark::State& state)
         MapValues values;
         int rows = 0;
         while (read_text_line(reader, line))
-            rows += row_kind(scan_map_values(line.view(), MAX_MAP_VALUES, values.data())) != RowKind::None;
+            rows += row_kind(scan_map_values(line.view(), values)) != RowKind::None;
         benchmark::DoNotOptimize(rows);
     });
 }

@@ -1,6 +1,8 @@
 // scan_hex_field and scan_map_values.
 #include "hex_scan.h"
 
+#include <algorithm>
+
 namespace {
 
 // The character at pos, or -1 at the end of the text or a NUL byte.
@@ -24,8 +26,9 @@ HexField scan_hex_field(std::string_view text, std::size_t pos, int width)
     int c = char_at(text, pos);
     while (c >= 0 && is_white_space(static_cast<unsigned char>(c)))
         c = char_at(text, ++pos);
+    std::size_t begin = pos;
 
-    int room = width;
+    int room = std::min(width, MAX_FIELD_DIGITS);
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
@@ -55,22 +58,40 @@ HexField scan_hex_field(std::string_view text, std::size_t pos, int width)
         return no_value(text, pos);
     if (negative)
         value = -value;
-    return {static_cast<std::int16_t>(value), pos, HexFieldStatus::Value};
+    return {static_cast<std::int16_t>(value), pos, HexFieldStatus::Value, begin};
 }
 
-int scan_map_values(std::string_view line, int max_count, std::int16_t* slots)
+namespace {
+
+// The one value-list scan; Spans says whether the fields' places are wanted.
+template <bool Spans>
+int scan_values(std::string_view line, std::span<std::int16_t> slots, FieldSpan* spans)
 {
     std::size_t pos = 0;
     int count = 0;
-    while (count < max_count) {
+    while (static_cast<std::size_t>(count) < slots.size()) {
         HexField field = scan_hex_field(line, pos, 2);
         if (field.status != HexFieldStatus::Value) {
             if (count == 0 && field.status == HexFieldStatus::EndOfText)
                 return -1;
             break;
         }
-        slots[count++] = field.value;
+        if constexpr (Spans)
+            spans[count] = {field.begin, field.next};
+        slots[static_cast<std::size_t>(count++)] = field.value;
         pos = field.next;
     }
     return count;
+}
+
+}
+
+int scan_map_values(std::string_view line, std::span<std::int16_t> slots)
+{
+    return scan_values<false>(line, slots, nullptr);
+}
+
+int scan_map_fields(std::string_view line, int max_count, std::int16_t* slots, FieldSpan* spans)
+{
+    return scan_values<true>(line, std::span(slots, static_cast<std::size_t>(max_count)), spans);
 }

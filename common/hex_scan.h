@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 // Ours, not the locale's: bytes 0x80 to 0xFF belong to no class.
@@ -31,15 +32,28 @@ struct HexField {
     std::int16_t value;
     std::size_t next; // position after what the scan consumed
     HexFieldStatus status;
+    std::size_t begin = 0; // with a value: where its sign, 0x or first digit stood
 };
 
-// One number of at most width digits (2 or 4) from position pos: leading
+// A field holds at most this many digits: four fill the 16-bit value.
+constexpr int MAX_FIELD_DIGITS = 4;
+
+// One number of at most width digits (2 or 4; more count as 4) from position pos: leading
 // white space, an optional sign that takes one digit's room, an optional 0x
 // that takes none. A NUL byte, like the end of text, ends the text; a
 // position past the end finds the end of text.
 HexField scan_hex_field(std::string_view text, std::size_t pos, int width);
 
-// Scans up to max_count two-digit values of a map text line into slots and
+// Scans up to slots.size() two-digit values of a map text line into slots and
 // returns their count; -1 instead of 0 when the line ends before any value.
 // Slots from the count on are left as they were.
-int scan_map_values(std::string_view line, int max_count, std::int16_t* slots);
+int scan_map_values(std::string_view line, std::span<std::int16_t> slots);
+
+// Where a scanned value was written in its line: [begin, end), sign and 0x included.
+struct FieldSpan {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// scan_map_values that also gives each value's span; the same scan.
+int scan_map_fields(std::string_view line, int max_count, std::int16_t* slots, FieldSpan* spans);

@@ -1,9 +1,13 @@
 // Classifying map text lines.
 #include "map_tables.h"
 
+#include <algorithm>
+#include <span>
+
 #include "hex_scan.h"
 
 RowKind classify_map_line(std::string_view line, int max_count, MapValues& values)
 {
-    return row_kind(scan_map_values(line, max_count, values.data()));
+    std::size_t slots = std::min(values.size(), static_cast<std::size_t>(std::max(max_count, 0)));
+    return row_kind(scan_map_values(line, std::span(values).first(slots)));
 }

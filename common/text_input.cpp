@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
+// MAPTOOLS_SCALAR builds the portable path that hosts without SSE2 run.
+#if defined(__SSE2__) && !defined(MAPTOOLS_SCALAR)
+#define READ_WITH_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -22,13 +24,28 @@ void reset(TextInput& input, int fd)
     input.end = 0;
     input.ended = false;
     input.read_error = 0;
+    input.block_start = 0;
+    input.memory = nullptr;
+    input.memory_left = 0;
+}
+
+std::size_t read_memory(TextInput& input, std::size_t limit)
+{
+    std::size_t n = std::min(limit, input.memory_left);
+    std::memcpy(input.block.data(), input.memory, n);
+    input.memory += n;
+    input.memory_left -= n;
+    return n;
 }
 
 // Reads the next block; false once the input is at its end or failed.
 bool refill(TextInput& input)
 {
+    input.block_start += input.end;
     for (;;) {
-        ssize_t n = read(input.fd, input.block.data(), std::min(INPUT_BLOCK_BYTES, input.read_limit));
+        std::size_t limit = std::min(INPUT_BLOCK_BYTES, input.read_limit);
+        ssize_t n = input.memory ? static_cast<ssize_t>(read_memory(input, limit))
+                                 : read(input.fd, input.block.data(), limit);
         if (n > 0) {
             input.pos = 0;
             input.end = static_cast<std::size_t>(n);
@@ -44,6 +61,8 @@ bool refill(TextInput& input)
 }
 
 // The next character under the text rules, or -1 once the input has ended.
+// The rules' home: read_line_in_block applies the CR LF one for a pair that
+// lies whole in the block and leaves every other CR and any Ctrl-Z to this.
 int next_char(TextInput& input)
 {
     if (input.ended)
@@ -66,7 +85,7 @@ int next_char(TextInput& input)
     return '\n';
 }
 
-#if defined(__SSE2__)
+#ifdef READ_WITH_SSE2
 // A bit for each of the 16 bytes at p that is a LF, CR or Ctrl-Z.
 unsigned line_break_bits(const char* p)
 {
@@ -82,7 +101,7 @@ unsigned line_break_bits(const char* p)
 // Reads whole groups of 32 bytes, up to 31 bytes past the n.
 std::size_t find_line_break(const char* p, std::size_t n)
 {
-#if defined(__SSE2__)
+#ifdef READ_WITH_SSE2
     for (std::size_t i = 0; i < n; i += 32) {
         if (unsigned bits = line_break_bits(p + i) | (line_break_bits(p + i + 16) << 16))
             return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(bits)));
@@ -98,7 +117,8 @@ std::size_t find_line_break(const char* p, std::size_t n)
 
 // Lines that lie whole in the block and end in LF or CR LF with no other CR
 // or Ctrl-Z, and 254-character pieces of neither; everything else takes the
-// general path. A CR LF is turned into the line's LF in the block itself.
+// general path. A CR LF is turned into the line's LF in the block itself, as
+// next_char reads it; a unit test compares the two paths at every offset.
 bool read_line_in_block(TextInput& input, TextLine& line)
 {
     char* start = input.block.data() + input.pos;
@@ -144,6 +164,14 @@ void attach_text_input(TextInput& input, int fd)
     reset(input, fd);
 }
 
+void attach_text_memory(TextInput& input, const char* data, std::size_t size)
+{
+    reset(input, -1);
+    // Any pointer will do for an empty input: it only has to mark the source.
+    input.memory = size ? data : "";
+    input.memory_left = size;
+}
+
 void close_text_input(TextInput& input)
 {
     if (input.fd >= 0)
@@ -156,6 +184,7 @@ bool read_text_line(TextInput& input, TextLine& line)
 {
     if (input.ended)
         return false;
+    line.offset = input.block_start + input.pos;
     if (read_line_in_block(input, line))
         return true;
 

@@ -23,6 +23,10 @@ struct TextInput {
     std::size_t end = 0;
     bool ended = false;
     int read_error = 0;
+    std::size_t block_start = 0; // offset of block[0] from where reading began
+    // Set by attach_text_memory: the bytes not yet read, instead of fd.
+    const char* memory = nullptr;
+    std::size_t memory_left = 0;
     std::array<char, INPUT_BLOCK_BYTES + BLOCK_PADDING> block;
 };
 
@@ -31,6 +35,10 @@ struct TextInput {
 struct TextLine {
     const char* text = nullptr;
     std::size_t length = 0;
+    // Where text[0] lay in the input, counted from where reading began. Each
+    // character stands at offset + its index, except a final LF read from
+    // CR LF: the LF is one byte further on.
+    std::size_t offset = 0;
     std::array<char, MAX_LINE_CHARS> storage;
 
     std::string_view view() const { return {text, length}; }
@@ -41,6 +49,10 @@ bool open_text_input(TextInput& input, const char* path);
 
 // Reads an already open descriptor, such as standard input.
 void attach_text_input(TextInput& input, int fd);
+
+// Reads size bytes at data, which must outlive the reading; the bytes are
+// copied block by block, so the CR LF rule never changes them.
+void attach_text_memory(TextInput& input, const char* data, std::size_t size);
 
 void close_text_input(TextInput& input);
 

@@ -15,7 +15,7 @@ static void check_scan(std::string_view text)
 {
     for (int max_count : {10, 16}) {
         MapValues values;
-        int count = scan_map_values(text, max_count, values.data());
+        int count = scan_map_values(text, std::span(values).first(static_cast<std::size_t>(max_count)));
         if (count < -1 || count > max_count)
             std::abort();
         for (int i = 0; i < count; ++i)

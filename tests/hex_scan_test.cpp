@@ -83,7 +83,7 @@ TEST(ScanMapValues, LineTable)
         SCOPED_TRACE("scan_map_values(\"" + c.line + "\", 16)");
         std::array<std::int16_t, 16> slots;
         slots.fill(0x7777);
-        int count = scan_map_values(c.line, 16, slots.data());
+        int count = scan_map_values(c.line, slots);
         ASSERT_EQ(count, c.count);
         for (std::size_t i = 0; i < c.values.size(); ++i)
             EXPECT_EQ(slots[i], c.values[i]) << "slot " << i;
@@ -91,7 +91,7 @@ TEST(ScanMapValues, LineTable)
             EXPECT_EQ(slots[i], 0x7777) << "slot " << i << " must stay unwritten";
 
         std::array<std::int16_t, 10> viewer_slots;
-        EXPECT_EQ(scan_map_values(c.line, 10, viewer_slots.data()), c.viewer_count) << "with max_count 10";
+        EXPECT_EQ(scan_map_values(c.line, viewer_slots), c.viewer_count) << "with 10 slots";
     }
 }
 
@@ -112,6 +112,10 @@ const HexFieldCase hex_field_cases[] = {
     {"-FFF0", 0, 4, HexFieldStatus::Value, -0xFFF, 4},
     {" \t0abc", 0, 4, HexFieldStatus::Value, 0xABC, 6},
     {"0x12345", 0, 4, HexFieldStatus::Value, 0x1234, 6},
+    // a wider field takes four digits: no more fit the value
+    {"123456789", 0, 8, HexFieldStatus::Value, 0x1234, 4},
+    {"FFFFFFFFFFFF", 0, 12, HexFieldStatus::Value, -1, 4},
+    {"12", 0, 0, HexFieldStatus::NoDigit, 0, 0},
 
     // width 2 from a position
     {":10", 1, 2, HexFieldStatus::Value, 0x10, 3},

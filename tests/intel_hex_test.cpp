@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fatal_error.h"
@@ -26,12 +27,15 @@ struct FatalAsException : ::testing::Test {
     void TearDown() override { set_fatal_error_hook(nullptr); }
 };
 
+using RecordLoader = void (*)(std::string_view, EpromImage&);
+
 // Loads each line of text as a record into an all-zero image.
-std::optional<Fatal> load_lines(const std::vector<std::string>& lines, EpromImage& image)
+std::optional<Fatal> load_lines(const std::vector<std::string>& lines, EpromImage& image,
+                                RecordLoader load = load_hex_record)
 {
     try {
         for (const std::string& line : lines)
-            load_hex_record(line, image);
+            load(line, image);
     } catch (const Fatal& fatal) {
         return fatal;
     }
@@ -71,6 +75,14 @@ const RecordCase record_cases[] = {
     {"count smaller than the data", {":01000000AABBCC\n"}, {{0, 0xAA}}},
     {"7G loads 7", {":010000007G\n"}, {{0, 0x07}}},
     {"a blank at a data position", {":02000000 1234\n"}, {{0, 0x12}, {1, 0x23}}},
+    {"16 data bytes", {":10002000000102030405060708090A0B0C0D0E0F00\n"},
+     {{0x20, 0}, {0x21, 1}, {0x22, 2}, {0x23, 3}, {0x24, 4}, {0x25, 5}, {0x26, 6}, {0x27, 7},
+      {0x28, 8}, {0x29, 9}, {0x2A, 10}, {0x2B, 11}, {0x2C, 12}, {0x2D, 13}, {0x2E, 14}, {0x2F, 15}}},
+    {"12 data bytes, lower case in the last eight", {":0C0030001112131415161718191a1b1c00\n"},
+     {{0x30, 0x11}, {0x31, 0x12}, {0x32, 0x13}, {0x33, 0x14}, {0x34, 0x15}, {0x35, 0x16},
+      {0x36, 0x17}, {0x37, 0x18}, {0x38, 0x19}, {0x39, 0x1A}, {0x3A, 0x1B}, {0x3B, 0x1C}}},
+    {"5 data bytes", {":05005000AABBCCDDEE00\n"}, {{0x50, 0xAA}, {0x51, 0xBB}, {0x52, 0xCC}, {0x53, 0xDD}, {0x54, 0xEE}}},
+    {"record ending at 0x0FFF", {":020FFE001122BB\n"}, {{0xFFE, 0x11}, {0xFFF, 0x22}}},
 
     // lines passed over
     {"no colon first", {" :0100000011EE\n", "0100000011EE\n"}, {}},
@@ -83,28 +95,38 @@ const RecordCase record_cases[] = {
     {"count two too many meets the line end", {":0300000011FF\n"}, {{0, 0x11}, {1, 0xFF}}, 34, "Invalid value in hex file"},
     {"address beyond the image", {":0110000011DE\n"}, {}, 34, "Address out of range in hex file"},
     {"record running past 0x0FFF", {":020FFF001122BB\n"}, {{0xFFF, 0x11}}, 34, "Address out of range in hex file"},
+    {"no digit in the 10th of 12 data bytes", {":0C004000111213141516171819G01B1C00\n"},
+     {{0x40, 0x11}, {0x41, 0x12}, {0x42, 0x13}, {0x43, 0x14}, {0x44, 0x15}, {0x45, 0x16}, {0x46, 0x17},
+      {0x47, 0x18}, {0x48, 0x19}}, 34, "Invalid value in hex file"},
     {"load address FFFF", {":01FFFF0011EF\n"}, {}, 34, "Address out of range in hex file"},
 };
 
 }
 
+// Through the loader with its fast path and through the general rules alone.
 TEST_F(LoadIntelHex, RecordCases)
 {
-    for (const RecordCase& c : record_cases) {
-        SCOPED_TRACE(c.name);
-        EpromImage image;
-        std::optional<Fatal> fatal = load_lines(c.lines, image);
-        if (c.fatal_code != 0) {
-            ASSERT_TRUE(fatal.has_value());
-            EXPECT_EQ(fatal->code, c.fatal_code);
-            EXPECT_EQ(fatal->message, c.fatal_message);
-        } else {
-            EXPECT_FALSE(fatal.has_value()) << fatal->message;
+    const std::pair<const char*, RecordLoader> paths[] = {
+        {"with the fast path", load_hex_record},
+        {"by the rules", load_hex_record_by_rules},
+    };
+    for (const auto& [path, load] : paths) {
+        for (const RecordCase& c : record_cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + path);
+            EpromImage image;
+            std::optional<Fatal> fatal = load_lines(c.lines, image, load);
+            if (c.fatal_code != 0) {
+                ASSERT_TRUE(fatal.has_value());
+                EXPECT_EQ(fatal->code, c.fatal_code);
+                EXPECT_EQ(fatal->message, c.fatal_message);
+            } else {
+                EXPECT_FALSE(fatal.has_value()) << fatal->message;
+            }
+            EpromImage expected;
+            for (const Stored& stored : c.stored)
+                expected.bytes[stored.address] = stored.byte;
+            EXPECT_EQ(image.bytes, expected.bytes);
         }
-        EpromImage expected;
-        for (const Stored& s : c.stored)
-            expected.bytes[s.address] = s.byte;
-        EXPECT_EQ(image.bytes, expected.bytes);
     }
 }
 

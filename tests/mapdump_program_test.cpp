@@ -46,7 +46,7 @@ std::vector<std::string> lines_of(const std::string& text)
 int count_values(const std::string& line, int max_count)
 {
     std::array<std::int16_t, 16> slots;
-    return scan_map_values(line, max_count, slots.data());
+    return scan_map_values(line, std::span(slots).first(static_cast<std::size_t>(max_count)));
 }
 
 const std::string USAGE = "Format is MAPDUMP HexFile [> OutFile]: Invalid argument\r\n";

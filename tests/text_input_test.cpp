@@ -80,6 +80,23 @@ TEST(ReadTextLine, AtEveryBlockSplit)
     }
 }
 
+// Blocks of one byte leave nothing for the in-block path: every line with a CR
+// or a Ctrl-Z, or longer than a byte, takes the general one. Both must read
+// each line end and piece boundary alike wherever it falls in the line.
+TEST(ReadTextLine, InBlockPathAgreesWithTheGeneralOneAtEveryOffset)
+{
+    const std::string endings[] = {"\n", "\r\n", "\r", "\r\r\n", "\r\x1A", "\x1A", "\n\r\n"};
+    for (std::size_t offset = 0; offset <= MAX_LINE_CHARS + 2; ++offset) {
+        for (const std::string& ending : endings) {
+            SCOPED_TRACE(testing::PrintToString(ending) + " after " + std::to_string(offset) + " characters");
+            std::string text = chars(offset) + ending + "next\r\n" + chars(offset, 'y') + ending;
+            std::vector<std::string> general = read_all_lines(text, 1);
+            EXPECT_EQ(read_all_lines(text, INPUT_BLOCK_BYTES), general);
+            EXPECT_EQ(read_all_lines(text, offset + 1), general);
+        }
+    }
+}
+
 TEST(ReadTextLine, CrLfSplitAtEveryBlockBoundary)
 {
     std::string text;

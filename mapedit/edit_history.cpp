@@ -1,0 +1,32 @@
+// The undo history.
+#include "edit_history.h"
+
+#include <utility>
+
+void EditHistory::apply(MapBytes& bytes, EditStep step)
+{
+    if (step.empty())
+        return;
+    apply_step(bytes, step);
+    steps_.resize(done_);
+    steps_.push_back(std::move(step));
+    done_ = steps_.size();
+}
+
+const EditStep* EditHistory::undo(MapBytes& bytes)
+{
+    if (!can_undo())
+        return nullptr;
+    const EditStep& step = steps_[--done_];
+    revert_step(bytes, step);
+    return &step;
+}
+
+const EditStep* EditHistory::redo(MapBytes& bytes)
+{
+    if (!can_redo())
+        return nullptr;
+    const EditStep& step = steps_[done_++];
+    apply_step(bytes, step);
+    return &step;
+}

@@ -1,0 +1,52 @@
+// The edits as functions of data: from the current bytes and a selection to
+// the list of cells that change. Nothing here keeps state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "map_cells.h"
+#include "selection.h"
+
+enum class EditKind : std::uint8_t {
+    Set,         // every cell to amount
+    Add,         // amount (signed) added to every cell
+    Scale,       // every cell times percent / 100
+    Interpolate, // linear between the corners: along a line, bilinear over a rectangle
+    Smooth,      // every cell to the mean of its 3 by 3 neighbourhood within the selection
+};
+
+// Results are rounded to the nearest integer (halves up) and clamped to
+// 00..FF: values never wrap. Interpolate and Smooth leave a one-cell
+// selection alone; Interpolate takes the corner cells' values as they are.
+struct EditOperation {
+    EditKind kind = EditKind::Set;
+    int amount = 0;       // Set, Add
+    double percent = 100; // Scale; 110 is ten per cent more, negative gives 00
+
+    static EditOperation set(int value) { return {EditKind::Set, value, 100}; }
+    static EditOperation add(int amount) { return {EditKind::Add, amount, 100}; }
+    static EditOperation scale(double percent) { return {EditKind::Scale, 0, percent}; }
+    static EditOperation interpolate() { return {EditKind::Interpolate, 0, 100}; }
+    static EditOperation smooth() { return {EditKind::Smooth, 0, 100}; }
+};
+
+struct CellEdit {
+    Cell cell;
+    std::uint8_t before;
+    std::uint8_t after;
+
+    friend bool operator==(const CellEdit&, const CellEdit&) = default;
+};
+
+// The changes of one edit in row-major order; a cell the edit leaves at its
+// byte is not in it, so an edit that changes nothing is empty.
+using EditStep = std::vector<CellEdit>;
+
+// Every cell the operation reads and writes is in the selection; the
+// operation sees the bytes as they were before it (a smooth does not feed on
+// its own results).
+EditStep plan_edit(const MapBytes& bytes, const Selection& selection, const EditOperation& operation);
+
+void apply_step(MapBytes& bytes, const EditStep& step);  // each cell to after
+void revert_step(MapBytes& bytes, const EditStep& step); // each cell to before

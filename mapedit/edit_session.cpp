@@ -1,0 +1,54 @@
+// The file being edited.
+#include "edit_session.h"
+
+#include "map_save.h"
+#include "map_writer.h"
+
+EditError EditSession::open(const std::string& path)
+{
+    MapDocument document;
+    EditError error = load_map_document(path, document);
+    if (error.failed())
+        return error;
+    path_ = path;
+    document_ = std::move(document);
+    opened_ = document_.tables;
+    bytes_ = bytes_of(document_.tables);
+    history_ = EditHistory {};
+    return {};
+}
+
+bool EditSession::changed(Cell cell) const
+{
+    return bytes_.get(cell) != value_byte(document_.tables.value(cell));
+}
+
+bool EditSession::unsaved() const
+{
+    return bytes_ != bytes_of(document_.tables);
+}
+
+const EditStep& EditSession::edit(const Selection& selection, const EditOperation& operation)
+{
+    last_ = plan_edit(bytes_, selection, operation);
+    history_.apply(bytes_, last_);
+    return last_;
+}
+
+EditError EditSession::save()
+{
+    std::string text = write_map_text(document_, bytes_);
+    EditError error = check_read_back(text, tables());
+    if (error.failed())
+        return error;
+    MapDocument saved;
+    // The new text was just read back whole, so it parses.
+    error = parse_map_document(text, saved);
+    if (error.failed())
+        return error;
+    error = replace_file(path_, text);
+    if (error.failed())
+        return error;
+    document_ = std::move(saved);
+    return {};
+}

@@ -1,0 +1,63 @@
+// One file being edited: what the screen drives. The document as last read or
+// saved, the current bytes, the history, and the save.
+#pragma once
+
+#include <string>
+
+#include "edit_error.h"
+#include "edit_history.h"
+#include "edit_operations.h"
+#include "map_cells.h"
+#include "map_document.h"
+#include "selection.h"
+
+class EditSession {
+public:
+    // Loads path (see load_map_document for the failures). The session edits
+    // the bytes of the tables mapmerge would put in the image.
+    EditError open(const std::string& path);
+
+    const std::string& path() const { return path_; }
+    const MapDocument& document() const { return document_; }
+
+    // The values as the screen shows them: the bytes the image would get.
+    const MapBytes& bytes() const { return bytes_; }
+    std::uint8_t byte(Cell cell) const { return bytes_.get(cell); }
+
+    // The tables the file would read as once saved (what a graph of the
+    // edited map draws: a -1 the user never touched stays -1).
+    MapTables tables() const { return tables_with(bytes_, document_.tables); }
+
+    // The value the cell had when the file was opened (not the last save), as
+    // the file wrote it: -15 to 255.
+    std::int16_t opened_value(Cell cell) const { return opened_.value(cell); }
+
+    // Whether the cell's byte differs from the file as last read or saved;
+    // unsaved() when any does.
+    bool changed(Cell cell) const;
+    bool unsaved() const;
+
+    // Applies the operation to the selection and records it; returns the
+    // cells it changed (empty: nothing changed, nothing recorded).
+    const EditStep& edit(const Selection& selection, const EditOperation& operation);
+
+    // nullptr when there is nothing to undo or redo.
+    const EditStep* undo() { return history_.undo(bytes_); }
+    const EditStep* redo() { return history_.redo(bytes_); }
+    bool can_undo() const { return history_.can_undo(); }
+    bool can_redo() const { return history_.can_redo(); }
+
+    // Writes the changed values into the file: write_map_text, check_read_back,
+    // replace_file. On failure nothing is written and the session is as it
+    // was. On success the document is the new file; the history stays, so an
+    // undo after a save makes the bytes unsaved again.
+    EditError save();
+
+private:
+    std::string path_;
+    MapDocument document_;
+    MapTables opened_;
+    MapBytes bytes_;
+    EditHistory history_;
+    EditStep last_;
+};

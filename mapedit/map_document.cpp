@@ -1,0 +1,110 @@
+// Reading a map text file into a document: the merge programs' rows, and where
+// each value lay in the file.
+#include "map_document.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "hex_scan.h"
+#include "merge_tables.h"
+#include "text_input.h"
+
+namespace {
+
+template <typename Fields, typename Fill>
+void store_row(Fields& fields, Fill& fill, const MapValues& values, const TextLine& line,
+               const std::array<FieldSpan, MAX_MAP_VALUES>& spans)
+{
+    if (fill.full())
+        return;
+    auto& row = fields[static_cast<std::size_t>(fill.rows)];
+    for (std::size_t c = 0; c < row.size(); ++c)
+        row[c] = {line.offset + spans[c].begin, line.offset + spans[c].end};
+    fill.store(values);
+}
+
+}
+
+ByteRange MapDocument::field(Cell cell) const
+{
+    auto r = static_cast<std::size_t>(cell.row);
+    auto c = static_cast<std::size_t>(cell.column);
+    return cell.table == TableId::Timing ? timing_fields[r][c] : fuel_fields[r][c];
+}
+
+std::string_view MapDocument::field_text(Cell cell) const
+{
+    ByteRange range = field(cell);
+    return std::string_view(bytes).substr(range.begin, range.size());
+}
+
+EditError parse_map_document(std::string bytes, MapDocument& document)
+{
+    document = MapDocument {};
+    document.bytes = std::move(bytes);
+    auto input = std::make_unique<TextInput>();
+    TextLine line;
+    MapValues values;
+    std::array<FieldSpan, MAX_MAP_VALUES> spans;
+    TimingFill timing;
+    FuelFill fuel;
+
+    // mapmerge's loop, with the places of the values kept.
+    attach_text_memory(*input, document.bytes.data(), document.bytes.size());
+    while (!(timing.full() && fuel.full())) {
+        if (!read_text_line(*input, line))
+            return EditError::suite(SuiteFailure::Incomplete, MAPMERGE.incomplete);
+        RowKind kind = row_kind(scan_map_fields(line.view(), MAX_MAP_VALUES, values.data(), spans.data()));
+        if (kind == RowKind::Timing)
+            store_row(document.timing_fields, timing, values, line, spans);
+        else if (kind == RowKind::Fuel)
+            store_row(document.fuel_fields, fuel, values, line, spans);
+    }
+    document.tables.timing = timing.table;
+    document.tables.fuel = fuel.table;
+
+    // The merge programs' own loop must read the same; the writer relies on it.
+    MergeTables merged;
+    attach_text_memory(*input, document.bytes.data(), document.bytes.size());
+    if (!read_merge_tables(*input, MAPMERGE, merged) || merged.timing.table != document.tables.timing
+        || merged.fuel.table != document.tables.fuel)
+        return EditError::suite(SuiteFailure::InvalidArgument, "The tables read otherwise than mapmerge reads them");
+    return {};
+}
+
+EditError load_map_document(const std::string& path, MapDocument& document)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        if (fd >= 0)
+            close(fd);
+        return EditError::suite(SuiteFailure::NoSuchFile, "Could not open input text file");
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        return EditError::suite(SuiteFailure::InvalidArgument, "Can edit only a regular file");
+    }
+    std::string bytes;
+    char block[64 * 1024];
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n > 0) {
+            bytes.append(block, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int error = errno;
+            close(fd);
+            return EditError::host(error, "Could not read input text file");
+        }
+        break;
+    }
+    close(fd);
+    return parse_map_document(std::move(bytes), document);
+}

@@ -1,0 +1,51 @@
+// A map text file as the editor holds it: every byte of it, the tables the
+// merge programs read from it, and where each table value was written.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "edit_error.h"
+#include "map_cells.h"
+
+// Bytes [begin, end) of the file: the characters the scanner consumed for the
+// value (its sign, 0x and digits; never the white space before it).
+struct ByteRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+
+    std::size_t size() const { return end - begin; }
+    friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+using TimingFields = std::array<std::array<ByteRange, TIMING_COLUMNS>, TIMING_ROWS>;
+using FuelFields = std::array<std::array<ByteRange, FUEL_COLUMNS>, FUEL_ROWS>;
+
+// The rows are the ones mapmerge takes: the first 14 timing rows and the first
+// 9 fuel rows, read the way it reads (DOS text rules, 254-character pieces,
+// nothing after the line that completes both tables). Surplus rows, and
+// anything after that line, are no cells: they stay as they are.
+struct MapDocument {
+    std::string bytes; // the whole file, a Ctrl-Z and what follows it included
+    MapTables tables;  // as mapmerge reads them
+    TimingFields timing_fields {};
+    FuelFields fuel_fields {};
+
+    ByteRange field(Cell cell) const;
+    // The field's characters as the file has them, such as "0x0a" or "-1".
+    std::string_view field_text(Cell cell) const;
+};
+
+// Reads the document from the file's bytes. Fails with SuiteFailure::Incomplete
+// and mapmerge's message ("Could not locate all timing and fuel data in text
+// file") when the file lacks rows mapmerge needs.
+EditError parse_map_document(std::string bytes, MapDocument& document);
+
+// Reads the file at path whole, then parses it. Fails with NoSuchFile and
+// "Could not open input text file" when it cannot be opened or names a
+// directory (as mapmerge), with InvalidArgument and "Can edit only a regular
+// file" for a device, pipe or socket, and with the host's error and "Could not
+// read input text file" when reading fails.
+EditError load_map_document(const std::string& path, MapDocument& document);

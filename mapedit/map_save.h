@@ -1,0 +1,15 @@
+// Replacing a map text file whole: its new bytes under a temporary name beside
+// it, then renamed over it, so the old file stays whole until the new one is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "edit_error.h"
+
+// Writes text in place of the file at path. A symlink is followed and its
+// target replaced (the link stays a link); the file keeps its permission bits.
+// Refuses (InvalidArgument) a path that is no regular file. A failure (the
+// host's error, and a message that says which step failed) leaves the file as
+// it was and no temporary file behind.
+EditError replace_file(const std::string& path, std::string_view text);
