@@ -17,13 +17,7 @@ namespace {
 
 std::string row(int values, int seed)
 {
-    std::string line;
-    for (int i = 0; i < values; ++i) {
-        char cell[4];
-        std::snprintf(cell, sizeof cell, "%02X ", (seed * 31 + i * 7) & 0xFF);
-        line += cell;
-    }
-    return line;
+    return hex_row(values, [seed](int i) { return seed * 31 + i * 7; });
 }
 
 std::string good_map()

@@ -22,14 +22,8 @@ std::string map_rows(int timing_rows, int fuel_rows, int start = 0)
     std::string text;
     int value = start;
     auto rows = [&](int count, int columns) {
-        for (int r = 0; r < count; ++r) {
-            for (int c = 0; c < columns; ++c) {
-                char cell[4];
-                std::snprintf(cell, sizeof cell, "%02X ", value++ & 0xFF);
-                text += cell;
-            }
-            text += "\r\n";
-        }
+        for (int r = 0; r < count; ++r)
+            text += hex_row(columns, [&](int) { return value++; }) + "\r\n";
     };
     rows(timing_rows, TIMING_COLUMNS);
     text += "\r\n";

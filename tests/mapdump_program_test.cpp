@@ -139,13 +139,7 @@ TEST(MapdumpProgram, RoundTripsOnRandomImages)
         // The map of a merged image gives back the rows that were merged.
         std::string rows;
         for (int r = 0; r < 23; ++r) {
-            int columns = r < 14 ? 15 : 9;
-            for (int c = 0; c < columns; ++c) {
-                char cell[4];
-                std::snprintf(cell, sizeof cell, c ? " %02X" : "%02X", static_cast<unsigned>(random() & 0xFF));
-                rows += cell;
-            }
-            rows += "\r\n";
+            rows += hex_row(r < 14 ? 15 : 9, [&](int) { return static_cast<int>(random() & 0xFF); }) + "\r\n";
         }
         ProgramRun merged = run_program(MAPMERGE_PATH, {hex, dir.file("rows.txt", "; tune\r\n" + rows)});
         ASSERT_EQ(merged.status, 0);

@@ -16,13 +16,7 @@ int fuel_value(int r, int c) { return 0x80 + r * 9 + c; }
 
 std::string row_line(int columns, int r, int (*value)(int, int), const char* note = "")
 {
-    std::string line;
-    for (int c = 0; c < columns; ++c) {
-        char text[4];
-        std::snprintf(text, sizeof text, "%02X ", value(r, c));
-        line += text;
-    }
-    return line + note + "\r\n";
+    return hex_row(columns, [&](int c) { return value(r, c); }) + " " + note + "\r\n";
 }
 
 std::string timing_rows(int from, int to)

@@ -36,14 +36,8 @@ std::string sample_map()
 {
     std::string text = "Fuel map for the terminal tests\n";
     FuelTable table = sample_table();
-    for (const auto& row : table) {
-        for (std::int16_t v : row) {
-            char cell[4];
-            std::snprintf(cell, sizeof cell, "%02X ", v);
-            text += cell;
-        }
-        text += "\n";
-    }
+    for (const auto& row : table)
+        text += hex_row(static_cast<int>(row.size()), [&row](int c) { return row[static_cast<std::size_t>(c)]; }) + "\n";
     return text;
 }
 

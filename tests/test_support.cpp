@@ -70,6 +70,20 @@ std::string crlf(std::string_view text)
     return out;
 }
 
+std::string hex_row(int count, const std::function<int(int)>& value)
+{
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    std::string row;
+    for (int i = 0; i < count; ++i) {
+        auto byte = static_cast<unsigned>(value(i)) & 0xFF;
+        if (i > 0)
+            row += ' ';
+        row += DIGITS[byte >> 4];
+        row += DIGITS[byte & 0x0F];
+    }
+    return row;
+}
+
 namespace {
 
 void redirect(int fd, const std::string& path, int flags)

@@ -1,6 +1,7 @@
 // Helpers for the tests: scratch files, running a built program, CR LF text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,11 @@ std::vector<std::string> names_in(const std::string& dir);
 
 // Turns every LF into CR LF.
 std::string crlf(std::string_view text);
+
+// A row of a map text file as mapdump writes it, without the line end:
+// value(0) to value(count - 1), each cut to a byte, as two upper-case
+// hexadecimal digits, with a blank between two values.
+std::string hex_row(int count, const std::function<int(int)>& value);
 
 // The colours a picture of the 16-colour screen shows, by index, as RGB.
 constexpr unsigned char STANDARD_PALETTE[16][3] = {

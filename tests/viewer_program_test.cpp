@@ -30,13 +30,7 @@ int fuel_value(int r, int c)
 
 std::string fuel_row(int r)
 {
-    std::string line;
-    for (int c = 0; c < 9; ++c) {
-        char text[4];
-        std::snprintf(text, sizeof text, "%02X ", fuel_value(r, c));
-        line += text;
-    }
-    return line + "\r\n";
+    return hex_row(9, [r](int c) { return fuel_value(r, c); }) + "\r\n";
 }
 
 std::string fuel_rows(int count)
