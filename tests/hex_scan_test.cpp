@@ -1,5 +1,6 @@
 #include "hex_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -151,4 +152,50 @@ TEST(ScanHexField, NulEndsTheTextAtItsPlace)
     HexField after = scan_hex_field(text, 2, 2);
     EXPECT_EQ(after.status, HexFieldStatus::Value);
     EXPECT_EQ(after.value, 0x23);
+}
+
+TEST(ScanMapFields, SameScanWithEachValuesPlace)
+{
+    for (const MapLineCase& c : map_line_cases) {
+        SCOPED_TRACE("scan_map_fields(\"" + c.line + "\", 16)");
+        std::array<std::int16_t, 16> values;
+        std::array<std::int16_t, 16> slots;
+        std::array<FieldSpan, 16> spans;
+        int count = scan_map_fields(c.line, 16, slots.data(), spans.data());
+        ASSERT_EQ(count, scan_map_values(c.line, std::span(values)));
+        std::size_t end = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(count, 0)); ++i) {
+            EXPECT_EQ(slots[i], values[i]);
+            // Only white space stands before a value; the value's text alone scans to it.
+            for (std::size_t p = end; p < spans[i].begin; ++p)
+                EXPECT_TRUE(is_white_space(static_cast<unsigned char>(c.line[p]))) << "value " << i;
+            std::string alone = c.line.substr(spans[i].begin, spans[i].end - spans[i].begin);
+            HexField field = scan_hex_field(alone, 0, 2);
+            EXPECT_EQ(field.value, values[i]);
+            EXPECT_EQ(field.next, alone.size());
+            end = spans[i].end;
+        }
+    }
+}
+
+TEST(ScanMapFields, WrittenForms)
+{
+    const struct {
+        std::string line;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"  -1 0x0a 0A0B +F\t123 ; note\n", {"-1", "0x0a", "0A", "0B", "+F", "12", "3"}},
+        {"5-3 0x5-3 -10\r\n", {"5", "-3", "0x5", "-3", "-1", "0"}},
+        {"\r7\v8 0X123", {"7", "8", "0X12", "3"}},
+    };
+    for (const auto& c : cases) {
+        std::array<std::int16_t, 16> slots;
+        std::array<FieldSpan, 16> spans;
+        int count = scan_map_fields(c.line, 16, slots.data(), spans.data());
+        std::vector<std::string> fields;
+        for (int i = 0; i < count; ++i)
+            fields.push_back(c.line.substr(spans[static_cast<std::size_t>(i)].begin,
+                                           spans[static_cast<std::size_t>(i)].end - spans[static_cast<std::size_t>(i)].begin));
+        EXPECT_EQ(fields, c.fields) << c.line;
+    }
 }

@@ -131,3 +131,75 @@ TEST(OpenTextInput, RefusesMissingFilesAndDirectories)
     ASSERT_TRUE(open_text_input(input, dir.file("present", "x").c_str()));
     close_text_input(input);
 }
+
+namespace {
+
+// Each line's characters are the input's bytes at its offset, one for one,
+// but for a last LF read from CR LF; the lines follow one another without gap.
+void expect_lines_at_their_offsets(const std::string& bytes, std::size_t read_limit)
+{
+    static TextInput input;
+    static TextLine line;
+    attach_text_memory(input, bytes.data(), bytes.size());
+    input.read_limit = read_limit;
+    std::size_t next = 0;
+    std::size_t lines = 0;
+    while (read_text_line(input, line)) {
+        SCOPED_TRACE("line " + std::to_string(lines++));
+        ASSERT_EQ(line.offset, next);
+        std::string_view text = line.view();
+        std::size_t consumed = text.size();
+        if (text.ends_with('\n') && bytes.compare(line.offset + text.size() - 1, 2, "\r\n") == 0)
+            ++consumed;
+        std::string_view in_file = std::string_view(bytes).substr(line.offset, consumed);
+        if (consumed > text.size())
+            EXPECT_EQ(std::string(in_file.substr(0, text.size() - 1)) + "\n", text);
+        else
+            EXPECT_EQ(in_file, text);
+        next = line.offset + consumed;
+    }
+    // The end of the input, or a Ctrl-Z, comes right after the last line.
+    EXPECT_TRUE(next == bytes.size() || bytes[next] == CTRL_Z) << next;
+}
+
+}
+
+TEST(ReadTextLine, LinesKnowTheirOffsetsAtEveryBlockSplit)
+{
+    std::vector<std::string> inputs;
+    for (const ReaderCase& c : reader_cases)
+        inputs.push_back(c.bytes);
+    inputs.push_back(crlf("timing\n" + chars(253) + "\n" + chars(254) + "\n" + chars(600) + "\nlast"));
+    inputs.push_back(chars(252) + "\r\n" + chars(253) + "\r\r\n" + chars(300, '\r') + "\n\x1A\r\n");
+    std::string many;
+    for (int i = 0; i < 3000; ++i)
+        many += chars(static_cast<std::size_t>(i % 300), 'a') + (i % 3 ? "\r\n" : i % 5 ? "\r" : "\n");
+    inputs.push_back(many);
+    for (const std::string& bytes : inputs) {
+        for (std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                                  std::size_t{253}, std::size_t{255}, INPUT_BLOCK_BYTES}) {
+            SCOPED_TRACE("input of " + std::to_string(bytes.size()) + " bytes, blocks of " + std::to_string(limit));
+            expect_lines_at_their_offsets(bytes, limit);
+        }
+    }
+}
+
+TEST(ReadTextLine, MemoryReadsAsAFileDoesAndStaysUnchanged)
+{
+    static TextInput input;
+    static TextLine line;
+    for (const ReaderCase& c : reader_cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = c.bytes + "\r\n" + c.bytes;
+        std::string copy = bytes;
+        for (std::size_t limit : {std::size_t{1}, std::size_t{7}, INPUT_BLOCK_BYTES}) {
+            attach_text_memory(input, copy.data(), copy.size());
+            input.read_limit = limit;
+            std::vector<std::string> lines;
+            while (read_text_line(input, line))
+                lines.emplace_back(line.view());
+            EXPECT_EQ(lines, read_all_lines(bytes, limit));
+            EXPECT_EQ(copy, bytes) << "the CR LF rule wrote into the memory read";
+        }
+    }
+}

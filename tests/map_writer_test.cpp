@@ -1,0 +1,376 @@
+// The lossless writer over a table of map files and edits: only the changed
+// fields differ, the text reads back to the edited tables, and mapmerge of it
+// changes exactly the edited bytes of the image.
+#include "map_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "edit_operations.h"
+#include "hex_scan.h"
+#include "intel_hex.h"
+#include "map_document.h"
+#include "test_support.h"
+#include "text_input.h"
+
+namespace {
+
+std::string hex2(int value)
+{
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+    return text;
+}
+
+// count values from first on, each as form writes it, with sep between.
+std::string row(int count, int first, const std::function<std::string(int)>& form = hex2, const char* sep = " ")
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            text += sep;
+        text += form((first + 7 * i) & 0xFF);
+    }
+    return text;
+}
+
+std::string lower(int v)
+{
+    char text[3];
+    std::snprintf(text, sizeof text, "%02x", v);
+    return text;
+}
+
+std::string prefixed(int v)
+{
+    return (v & 1 ? "0X" : "0x") + lower(v);
+}
+
+std::string one_digit(int v)
+{
+    return std::string(1, "0123456789abcdef"[v & 0xF]);
+}
+
+std::string signed_digit(int v)
+{
+    return std::string(v & 1 ? "-" : "+") + "0123456789ABCDEF"[v & 0xF];
+}
+
+// text, then blanks up to width characters, then end.
+std::string pad(const std::string& text, std::size_t width, const std::string& end = "")
+{
+    std::string padded = text;
+    if (padded.size() < width)
+        padded.append(width - padded.size(), ' ');
+    padded += end;
+    return padded;
+}
+
+std::string plain_rows(int timing_rows, int fuel_rows, const std::string& end = "\n")
+{
+    std::string text = "Timing, degrees" + end;
+    for (int r = 0; r < timing_rows; ++r)
+        text += row(15, 0x10 + r) + end;
+    text += end + "Fuel map" + end;
+    for (int r = 0; r < fuel_rows; ++r)
+        text += row(9, 0x80 + 3 * r) + end;
+    return text;
+}
+
+std::string written_forms()
+{
+    const std::function<std::string(int)> forms[] = {hex2, lower, prefixed, one_digit, signed_digit};
+    std::string text = "; every way a value may be written\n";
+    // Rows 5 and 10 of the timing table and row 3 of the fuel table are glued pairs.
+    for (int r = 0; r < 14; ++r)
+        text += row(15, 0x20 + r, forms[r % 5], r % 5 ? " " : r ? "" : "  ") + "\n";
+    for (int r = 0; r < 9; ++r)
+        text += row(9, 0x90 + r, forms[(r + 2) % 5], r == 3 ? "" : r % 2 ? "\t" : "  ") + "\n";
+    return text;
+}
+
+std::string notes_and_comments()
+{
+    std::string text = "A/F ratio and timing\r\n; 01 02 03 numbers in a note are no row\r\n";
+    for (int r = 0; r < 14; ++r)
+        text += "  " + row(15, r) + "   ; row " + std::to_string(r) + (r == 6 ? "\r\n\r\nDeg\r\n" : "\r\n");
+    text += "Fuel\r\n";
+    for (int r = 0; r < 9; ++r)
+        text += row(9, 0xA0 + r) + " ;" + std::string(static_cast<std::size_t>(r), '*') + "\r\n";
+    return text + "; the end\r\n";
+}
+
+// Every line but the last ends in LF or CR LF by turns; the last has no end.
+std::string mixed_line_ends()
+{
+    std::string text;
+    int n = 0;
+    for (int r = 0; r < 9; ++r)
+        text += row(9, 0x30 + r) + (n++ % 2 ? "\r\n" : "\n");
+    for (int r = 0; r < 14; ++r)
+        text += row(15, 0x50 + r) + (r == 13 ? "" : n++ % 2 ? "\r\n" : "\n");
+    return text;
+}
+
+// No line ends at all: each row fills one 254-character piece.
+std::string lone_cr_pieces()
+{
+    std::string text;
+    for (int r = 0; r < 14; ++r)
+        text += pad(row(15, r), 253, "\r");
+    for (int r = 0; r < 9; ++r)
+        text += pad(row(9, 0x60 + r), 253, "\r");
+    return text;
+}
+
+std::string with_ctrl_z_tail()
+{
+    return crlf(plain_rows(14, 9)) + "\x1A" + crlf(plain_rows(14, 9)) + "\x1A\x1A tail\n";
+}
+
+// A 600-character note, and physical lines that each hold a timing row in their
+// first piece of 254 characters and a fuel row in the rest.
+std::string long_lines()
+{
+    std::string text = std::string(600, '-') + "\n";
+    for (int r = 0; r < 14; ++r)
+        text += pad(row(15, 0x11 * r), 254, (r < 9 ? "   " + row(9, 0x70 + r) : std::string(40, ' ')) + "\n");
+    return text;
+}
+
+// Timing rows beyond the fourteenth before the fuel rows, and more rows after
+// the line that completes both tables.
+std::string surplus_rows()
+{
+    std::string text;
+    for (int r = 0; r < 16; ++r)
+        text += row(15, 0xC0 + r) + (r >= 14 ? " ; surplus\n" : "\n");
+    for (int r = 0; r < 9; ++r)
+        text += row(9, 0x20 + r) + "\n";
+    return text + row(9, 0x11) + "\n" + row(15, 0x22) + "\nnever read: 0x";
+}
+
+std::string outside_bytes()
+{
+    std::string text = plain_rows(14, 8);
+    return text + "-1 -2 -3 -4 -5 -6 -7 -8 -F\n";
+}
+
+std::string nul_in_rows()
+{
+    std::string text;
+    for (int r = 0; r < 14; ++r)
+        text += row(15, r) + std::string("\0 01 02 ", 8) + "\n";
+    for (int r = 0; r < 9; ++r)
+        text += row(9, r) + (r == 4 ? std::string(" \0 ", 3) + row(9, 0) : "") + "\n";
+    return text;
+}
+
+struct MapFile {
+    const char* name;
+    std::string text;
+};
+
+const MapFile map_files[] = {
+    {"headings and blank lines", plain_rows(14, 9)},
+    {"CR LF", crlf(plain_rows(14, 9))},
+    {"notes and comments after rows", notes_and_comments()},
+    {"0x, signed, glued, lower-case and one-digit values", written_forms()},
+    {"LF and CR LF by turns, no last line end", mixed_line_ends()},
+    {"lone CRs: pieces of 254 characters", lone_cr_pieces()},
+    {"a Ctrl-Z and what follows", with_ctrl_z_tail()},
+    {"rows in lines of more than 254 characters", long_lines()},
+    {"surplus rows", surplus_rows()},
+    {"values outside 00..FF", outside_bytes()},
+    {"NUL bytes in rows", nul_in_rows()},
+};
+
+// An edit gives each cell its new byte from its current one.
+struct Edit {
+    const char* name;
+    std::function<int(Cell, int)> value;
+};
+
+const Edit edits[] = {
+    {"nothing", [](Cell, int v) { return v; }},
+    {"corners of both tables",
+     [](Cell c, int v) {
+         bool corner = (c.row == 0 || c.row == table_rows(c.table) - 1)
+             && (c.column == 0 || c.column == table_columns(c.table) - 1);
+         return corner ? v ^ 0x5A : v;
+     }},
+    {"a whole fuel row to FF", [](Cell c, int v) { return c.table == TableId::Fuel && c.row == 4 ? 0xFF : v; }},
+    {"every cell plus one, clamped", [](Cell, int v) { return std::min(v + 1, 0xFF); }},
+    {"every cell to 00", [](Cell, int) { return 0; }},
+};
+
+void for_each_cell(const std::function<void(Cell)>& visit)
+{
+    for (TableId table : {TableId::Timing, TableId::Fuel})
+        for (int r = 0; r < table_rows(table); ++r)
+            for (int c = 0; c < table_columns(table); ++c)
+                visit({table, r, c});
+}
+
+// The new text is the old one with each changed field replaced by two digits.
+void expect_only_changed_fields_differ(const MapDocument& document, const MapBytes& bytes, const std::string& text)
+{
+    std::vector<Cell> changed;
+    for_each_cell([&](Cell c) {
+        if (bytes.get(c) != value_byte(document.tables.value(c)))
+            changed.push_back(c);
+    });
+    std::sort(changed.begin(), changed.end(),
+              [&](Cell a, Cell b) { return document.field(a).begin < document.field(b).begin; });
+    std::size_t old_at = 0;
+    std::size_t new_at = 0;
+    for (Cell c : changed) {
+        ByteRange field = document.field(c);
+        std::size_t kept = field.begin - old_at;
+        ASSERT_EQ(text.compare(new_at, kept, document.bytes, old_at, kept), 0) << "bytes before " << field.begin;
+        EXPECT_EQ(text.substr(new_at + kept, 2), hex2(bytes.get(c)));
+        old_at = field.end;
+        new_at += kept + 2;
+    }
+    EXPECT_EQ(text.substr(new_at), document.bytes.substr(old_at)) << "bytes after the last field";
+}
+
+EpromImage merged(const ScratchDir& dir, const std::string& text)
+{
+    std::string hex = dir.file("empty.hex", ":00000001FF\r\n");
+    ProgramRun run = run_program(MAPMERGE_PATH, {hex, dir.file("map.txt", text)});
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto input = std::make_unique<TextInput>();
+    attach_text_memory(*input, run.out.data(), run.out.size());
+    EpromImage image;
+    EXPECT_FALSE(try_load_intel_hex(*input, image).failed());
+    return image;
+}
+
+}
+
+TEST(MapDocument, FieldsHoldTheValuesAsWritten)
+{
+    for (const MapFile& file : map_files) {
+        SCOPED_TRACE(file.name);
+        MapDocument document;
+        ASSERT_FALSE(parse_map_document(file.text, document).failed());
+        EXPECT_EQ(document.bytes, file.text);
+        std::set<std::size_t> begins;
+        for_each_cell([&](Cell c) {
+            std::string_view written = document.field_text(c);
+            ASSERT_FALSE(written.empty());
+            HexField field = scan_hex_field(written, 0, 2);
+            EXPECT_EQ(field.value, document.tables.value(c));
+            EXPECT_EQ(field.next, written.size()) << "the field is the value's characters alone";
+            EXPECT_TRUE(begins.insert(document.field(c).begin).second) << "two cells in one field";
+        });
+    }
+}
+
+TEST(MapDocument, FieldsOfTheWrittenForms)
+{
+    MapDocument document;
+    ASSERT_FALSE(parse_map_document(written_forms(), document).failed());
+    EXPECT_EQ(document.field_text({TableId::Timing, 2, 1}), "0X29");
+    EXPECT_EQ(document.field_text({TableId::Timing, 3, 0}), "3");
+    EXPECT_EQ(document.field_text({TableId::Timing, 4, 0}), "+4");
+    EXPECT_EQ(document.field_text({TableId::Timing, 4, 1}), "-B");
+    EXPECT_EQ(document.tables.timing[4][1], -0xB);
+    EXPECT_EQ(document.field_text({TableId::Timing, 1, 0}), "21");
+    EXPECT_EQ(document.field_text({TableId::Fuel, 0, 0}), "0x90");
+    EXPECT_EQ(document.field_text({TableId::Timing, 5, 1}), "2C");
+    EXPECT_EQ(document.field({TableId::Timing, 5, 1}).begin, document.field({TableId::Timing, 5, 0}).end);
+}
+
+TEST(MapWriter, KeepsEveryOtherByteAndReadsBackAsEdited)
+{
+    for (const MapFile& file : map_files) {
+        MapDocument document;
+        ASSERT_FALSE(parse_map_document(file.text, document).failed()) << file.name;
+        ScratchDir dir;
+        EpromImage before = merged(dir, file.text);
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(std::string(file.name) + ", " + edit.name);
+            MapBytes bytes = bytes_of(document.tables);
+            for_each_cell([&](Cell c) { bytes.set(c, static_cast<std::uint8_t>(edit.value(c, bytes.get(c)))); });
+
+            std::string text = write_map_text(document, bytes);
+            expect_only_changed_fields_differ(document, bytes, text);
+            MapTables expected = tables_with(bytes, document.tables);
+            EditError check = check_read_back(text, expected);
+            EXPECT_FALSE(check.failed()) << check.message;
+
+            // mapmerge changes the edited bytes and their three mirrors, no other.
+            EpromImage after = merged(dir, text);
+            std::set<std::size_t> changed;
+            for_each_cell([&](Cell c) {
+                if (bytes.get(c) != value_byte(document.tables.value(c)))
+                    for (std::size_t quarter = 0; quarter < 4; ++quarter)
+                        changed.insert(cell_address(c) - quarter * QUARTER_BYTES);
+                EXPECT_EQ(after.bytes[cell_address(c)], bytes.get(c));
+            });
+            for (std::size_t a = 0; a < EPROM_BYTES; ++a)
+                EXPECT_EQ(after.bytes[a] != before.bytes[a], changed.count(a) == 1) << "address " << a;
+        }
+    }
+}
+
+TEST(MapWriter, UnchangedBytesLeaveTheTextAsItWas)
+{
+    // A -1 set to FF, or a 0x0a to 0A, is the byte the file already gives.
+    MapDocument document;
+    ASSERT_FALSE(parse_map_document(outside_bytes() + written_forms(), document).failed());
+    EXPECT_EQ(write_map_text(document, bytes_of(document.tables)), document.bytes);
+}
+
+TEST(MapWriter, RefusesTextThatWouldReadOtherwise)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        Cell cell;
+        std::uint8_t value;
+        const char* message;
+    } cases[] = {
+        {"a signed value joins the digit before it", plain_rows(14, 8) + "5-3 01 02 03 04 05 06 07\n",
+         {TableId::Fuel, 8, 1}, 0xFC, "Could not save: fuel row 8, column 0 would read 5F instead of 05"},
+        {"a shorter 0x value moves the cut of a long line",
+         plain_rows(14, 7) + pad(row(9, 0x05, prefixed), 254, row(9, 0x11) + "\n"), {TableId::Fuel, 7, 0}, 0xAA,
+         "Could not save: the new values would leave the file without all timing and fuel rows"},
+        {"a longer one-digit value moves it", plain_rows(13, 9) + std::string(225, ' ') + row(15, 1, one_digit) + "\n",
+         {TableId::Timing, 13, 3}, 0x16,
+         "Could not save: the new values would leave the file without all timing and fuel rows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapDocument document;
+        ASSERT_FALSE(parse_map_document(c.text, document).failed());
+        MapBytes bytes = bytes_of(document.tables);
+        bytes.set(c.cell, c.value);
+        EditError check = check_read_back(write_map_text(document, bytes), tables_with(bytes, document.tables));
+        EXPECT_TRUE(check.failed());
+        EXPECT_EQ(check.message, c.message);
+    }
+}
+
+TEST(MapDocument, RefusesWhatMapmergeRefuses)
+{
+    const std::string incomplete[] = {
+        "", plain_rows(13, 9), plain_rows(14, 8), "\x1A" + plain_rows(14, 9),
+        crlf(plain_rows(14, 8)) + "\x1A" + row(9, 0) + "\r\n", plain_rows(14, 8) + row(10, 0) + "\n",
+    };
+    for (const std::string& text : incomplete) {
+        MapDocument document;
+        EditError error = parse_map_document(text, document);
+        EXPECT_EQ(error.code, 23);
+        EXPECT_EQ(error.message, "Could not locate all timing and fuel data in text file");
+        EXPECT_FALSE(error.host_error);
+    }
+}
