@@ -207,13 +207,20 @@ TEST(FuelGraph, LeavesTheLastCurveSelected)
     EXPECT_EQ(surface.pen_y(), graph_y(table[8][8], H));
 }
 
+// Text mode has no pixels to look at: what drawing there could leave behind
+// is the pen and the colour, which a mode change keeps.
 TEST(FuelGraph, DrawsNothingInTextMode)
 {
     GraphicsSurface surface;
     draw_fuel_graph(surface, varied(), CurveOrientation::PerColumn, 0, 0);
     EXPECT_EQ(surface.mode(), MODE_TEXT);
+    EXPECT_EQ(surface.color(), 0);
+    EXPECT_EQ(surface.pen_x(), 0);
+    EXPECT_EQ(surface.pen_y(), 0);
     gfx_set_mode(surface, MODE_HIRES);
-    expect_pixels(surface, [](int, int) { return false; });
+    gfx_set_color(surface, 1);
+    gfx_line_to(surface, 0, 0);
+    expect_pixels(surface, [](int x, int y) { return x == 0 && y == 0; });
 }
 
 namespace {

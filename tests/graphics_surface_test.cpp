@@ -161,6 +161,8 @@ TEST(GraphicsSurface, ClippedSegmentsDrawTheirVisiblePartAndMoveThePen)
     EXPECT_EQ(surface.pixel(10, 190), 1);
 }
 
+// A mode change clears the screen but keeps the pen and the colour: those are
+// what ignored drawing could have left behind.
 TEST(GraphicsSurface, TextModeIgnoresDrawing)
 {
     GraphicsSurface surface;
@@ -168,9 +170,14 @@ TEST(GraphicsSurface, TextModeIgnoresDrawing)
     gfx_move_to(surface, 5, 5);
     gfx_line_to(surface, 50, 50);
     EXPECT_EQ(surface.pen_x(), 0);
+    EXPECT_EQ(surface.pen_y(), 0);
     EXPECT_EQ(surface.color(), 0);
     gfx_set_mode(surface, MODE_HIRES);
-    EXPECT_EQ(lit_pixels(surface), 0);
+    EXPECT_EQ(surface.color(), 0);
+    gfx_set_color(surface, 1);
+    gfx_line_to(surface, 0, 0);
+    EXPECT_EQ(lit_pixels(surface), 1);
+    EXPECT_EQ(surface.pixel(0, 0), 1);
 }
 
 TEST(GraphicsSurface, ModeChangeClearsAndResetsTheStyle)
