@@ -1,0 +1,147 @@
+// Drawing the pane's surfaces and pooling them into braille cells.
+#include "editor_graph.h"
+
+#include "screen_image.h"
+
+namespace {
+
+constexpr int CURVE_COLOR = curve_color(0);
+constexpr std::uint16_t HORIZONTAL_GRID_STYLE = 0x0101;
+constexpr std::uint16_t DASHED_STYLE = 0xFF00;
+constexpr std::int16_t TOP_VALUE = 256;
+
+void clear(GraphicsSurface& surface)
+{
+    gfx_set_mode(surface, MODE_HIRES);
+    gfx_set_color(surface, CURVE_COLOR);
+}
+
+// One curve through count values, spread over the width of the fuel graph's frame.
+template <typename Value>
+void draw_curve(GraphicsSurface& surface, int count, Value value)
+{
+    int right = graph_x(8, HIRES_WIDTH);
+    for (int k = 0; k < count; ++k) {
+        int x = k * right / (count - 1);
+        int y = graph_y(value(k), HIRES_HEIGHT);
+        if (k == 0)
+            gfx_move_to(surface, x, y);
+        else
+            gfx_line_to(surface, x, y);
+    }
+}
+
+void draw_fuel_curve(GraphicsSurface& surface, const FuelTable& table, CurveOrientation orientation, int n)
+{
+    auto un = static_cast<std::size_t>(n);
+    draw_curve(surface, FUEL_ROWS, [&](int k) {
+        auto uk = static_cast<std::size_t>(k);
+        return orientation == CurveOrientation::PerColumn ? table[uk][un] : table[un][uk];
+    });
+}
+
+void draw_timing_frame(GraphicsSurface& surface)
+{
+    int right = graph_x(8, HIRES_WIDTH);
+    int top = graph_y(TOP_VALUE, HIRES_HEIGHT), bottom = graph_y(0, HIRES_HEIGHT);
+    gfx_set_color(surface, FRAME_COLOR);
+    gfx_move_to(surface, 0, top);
+    gfx_line_to(surface, 0, bottom);
+    gfx_line_to(surface, right, bottom);
+    gfx_line_to(surface, right, top);
+    gfx_line_to(surface, 0, top);
+    gfx_set_line_style(surface, HORIZONTAL_GRID_STYLE);
+    gfx_set_color(surface, GRID_COLOR);
+    for (std::int16_t v = 16; v <= 240; v = static_cast<std::int16_t>(v + 16)) {
+        gfx_move_to(surface, 0, graph_y(v, HIRES_HEIGHT));
+        gfx_line_to(surface, right, graph_y(v, HIRES_HEIGHT));
+    }
+}
+
+void draw_timing_curves(GraphicsSurface& surface, const TimingTable& table, int row, int column, bool dash_column)
+{
+    auto ur = static_cast<std::size_t>(row), uc = static_cast<std::size_t>(column);
+    gfx_set_color(surface, CURVE_COLOR);
+    gfx_set_line_style(surface, SOLID_LINE);
+    draw_curve(surface, TIMING_COLUMNS, [&](int k) { return table[ur][static_cast<std::size_t>(k)]; });
+    if (dash_column)
+        gfx_set_line_style(surface, DASHED_STYLE);
+    draw_curve(surface, TIMING_ROWS, [&](int k) { return table[static_cast<std::size_t>(k)][uc]; });
+}
+
+bool lit(const GraphicsSurface& surface, int x, int y, const BraillePicture& picture)
+{
+    return scaled_pixel_lit(surface, x, y, picture.dots_wide, picture.dots_high);
+}
+
+}
+
+void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable* reference,
+                    CurveOrientation orientation, int row, int column)
+{
+    clear(graph.plain);
+    draw_fuel_graph(graph.plain, table, orientation, HIRES_WIDTH, HIRES_HEIGHT);
+    clear(graph.highlight);
+    draw_fuel_curve(graph.highlight, table, orientation, orientation == CurveOrientation::PerColumn ? column : row);
+    clear(graph.reference);
+    graph.has_reference = reference != nullptr;
+    if (reference)
+        draw_fuel_graph(graph.reference, *reference, orientation, HIRES_WIDTH, HIRES_HEIGHT);
+}
+
+void draw_timing_view(EditorGraph& graph, const TimingTable& table, const TimingTable* reference, int row,
+                      int column)
+{
+    clear(graph.plain);
+    draw_timing_frame(graph.plain);
+    draw_timing_curves(graph.plain, table, row, column, true);
+    clear(graph.highlight);
+    auto ur = static_cast<std::size_t>(row);
+    draw_curve(graph.highlight, TIMING_COLUMNS, [&](int k) { return table[ur][static_cast<std::size_t>(k)]; });
+    clear(graph.reference);
+    graph.has_reference = reference != nullptr;
+    if (reference)
+        draw_timing_curves(graph.reference, *reference, row, column, true);
+}
+
+void compose_graph_cells(const EditorGraph& graph, const BraillePicture& picture, std::vector<GraphCell>& cells)
+{
+    int cells_wide = (picture.dots_wide + 1) / 2;
+    int cells_high = (picture.dots_high + 3) / 4;
+    cells.assign(static_cast<std::size_t>(cells_wide * cells_high), GraphCell {U' ', GraphInk::Blank});
+    for (int cell_row = 0; cell_row < cells_high; ++cell_row) {
+        for (int cell = 0; cell < cells_wide; ++cell) {
+            unsigned dots = 0;
+            GraphInk ink = GraphInk::Blank;
+            for (int row = 0; row < 4; ++row) {
+                for (int column = 0; column < 2; ++column) {
+                    int x = 2 * cell + column, y = 4 * cell_row + row;
+                    if (x >= picture.dots_wide || y >= picture.dots_high)
+                        continue;
+                    GraphInk here = GraphInk::Blank;
+                    if (lit(graph.highlight, x, y, picture))
+                        here = GraphInk::Highlight;
+                    else if (lit(graph.plain, x, y, picture))
+                        here = GraphInk::Plain;
+                    else if (graph.has_reference && lit(graph.reference, x, y, picture))
+                        here = GraphInk::Reference;
+                    if (here == GraphInk::Blank)
+                        continue;
+                    dots |= 1u << (2 * row + column);
+                    if (here > ink)
+                        ink = here;
+                }
+            }
+            cells[static_cast<std::size_t>(cell_row * cells_wide + cell)] = {braille_code_point(dots), ink};
+        }
+    }
+}
+
+char32_t braille_code_point(unsigned dots)
+{
+    std::string text = braille_cell(dots);
+    if (text.size() != 3)
+        return U' ';
+    auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
+    return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+}

@@ -1,0 +1,48 @@
+// The graph pane's drawing: the plain graph, the curve through the cursor
+// and the reference, each on a surface of its own so a cell can be told by
+// what lit it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "braille_picture.h"
+#include "fuel_graph.h"
+#include "graphics_surface.h"
+#include "map_tables.h"
+
+struct EditorGraph {
+    GraphicsSurface plain;
+    GraphicsSurface highlight;
+    GraphicsSurface reference;
+    bool has_reference = false;
+};
+
+// The fuel map graph as the viewers draw it; the curve through (row, column)
+// of that orientation is also drawn on the highlight surface.
+void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable* reference,
+                    CurveOrientation orientation, int row, int column);
+
+// The cursor's timing row (highlighted, solid) and column (dashed) as two
+// curves over the fuel graph's value scale and frame.
+void draw_timing_view(EditorGraph& graph, const TimingTable& table, const TimingTable* reference, int row,
+                      int column);
+
+// What a braille cell of the pane shows, in order of precedence.
+enum class GraphInk : std::uint8_t {
+    Blank,
+    Reference,
+    Plain,
+    Highlight,
+};
+
+struct GraphCell {
+    char32_t glyph; // a braille character, or a blank
+    GraphInk ink;
+};
+
+// The picture as rows of braille cells, (picture.dots_wide + 1) / 2 cells wide.
+void compose_graph_cells(const EditorGraph& graph, const BraillePicture& picture, std::vector<GraphCell>& cells);
+
+// Dot bit (2 * row + column) of a cell to its character, as braille_cell encodes it.
+char32_t braille_code_point(unsigned dots);

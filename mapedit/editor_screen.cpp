@@ -1,0 +1,214 @@
+// The screen is drawn whole from the state on every change; curses sends the
+// terminal only what differs.
+#include "editor_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <curses.h>
+#include <string>
+#include <vector>
+
+#include "editor_graph.h"
+#include "screen_layout.h"
+
+namespace {
+
+constexpr short HEAT_PAIR = 1; // pairs 1 to heat_levels()
+constexpr short HIGHLIGHT_PAIR = 40;
+constexpr short REFERENCE_PAIR = 41;
+constexpr char DIFFERENCE_MARK = '*';
+
+ColorDepth screen_depth = ColorDepth::None;
+
+void put_text(int row, int column, const std::string& text, int width)
+{
+    if (width <= 0)
+        return;
+    mvaddnstr(row, column, text.c_str(), width);
+}
+
+void draw_grid(const EditorState& state, TableId table, const PaneRect& pane)
+{
+    bool active = state.cursor.table == table;
+    int rows = table_rows(table), columns = table_columns(table);
+    attr_t title_attr = active ? A_BOLD : A_NORMAL;
+    attron(title_attr);
+    put_text(pane.top, pane.left, table == TableId::Timing ? "Timing table" : "Fuel table", pane.columns);
+    attroff(title_attr);
+    char text[8];
+    for (int c = 0; c < columns; ++c) {
+        std::snprintf(text, sizeof text, "%3d", c);
+        put_text(pane.top + 1, pane.left + GRID_LABEL_COLUMNS + GRID_CELL_COLUMNS * c, text, 3);
+    }
+    Selection selection = active_selection(state);
+    for (int r = 0; r < rows; ++r) {
+        int y = pane.top + GRID_HEADER_ROWS + r;
+        std::snprintf(text, sizeof text, "%2d", r);
+        put_text(y, pane.left, text, 2);
+        for (int c = 0; c < columns; ++c) {
+            Cell cell {table, r, c};
+            int x = pane.left + GRID_LABEL_COLUMNS + GRID_CELL_COLUMNS * c;
+            mvaddch(y, x, differs_from_reference(state, cell) ? DIFFERENCE_MARK : ' ');
+            std::uint8_t value = state.session.byte(cell);
+            attr_t attr = A_NORMAL;
+            short pair = 0;
+            if (screen_depth != ColorDepth::None)
+                pair = static_cast<short>(HEAT_PAIR + heat_level(value, screen_depth));
+            if (active && state.selecting && selection.contains(cell))
+                attr |= A_UNDERLINE | A_BOLD;
+            if (active && cell == state.cursor)
+                attr |= A_REVERSE | A_BOLD;
+            if (state.session.changed(cell))
+                attr |= A_BOLD;
+            std::snprintf(text, sizeof text, "%02X", value);
+            attr_set(attr, pair, nullptr);
+            mvaddstr(y, x + 1, text);
+            attr_set(A_NORMAL, 0, nullptr);
+        }
+    }
+}
+
+std::string graph_caption(const EditorState& state)
+{
+    const Cell& c = state.cursor;
+    if (c.table == TableId::Timing)
+        return "Timing row " + std::to_string(c.row) + " (bright) and column " + std::to_string(c.column) +
+               " (dashed)";
+    bool per_column = state.orientation == CurveOrientation::PerColumn;
+    return std::string("Fuel, a curve per ") + (per_column ? "column" : "row") + ", " +
+           (per_column ? "column " + std::to_string(c.column) : "row " + std::to_string(c.row)) + " bright (g: per " +
+           (per_column ? "row" : "column") + ")";
+}
+
+void draw_graph(const EditorState& state, const PaneRect& pane, const TerminalSize& size, bool braille)
+{
+    static EditorGraph graph;
+    static std::vector<GraphCell> cells;
+    if (pane.columns == 0)
+        return;
+    put_text(pane.top, pane.left, graph_caption(state), pane.columns);
+    if (!braille) {
+        put_text(pane.top + 2, pane.left, "(the graph needs a UTF-8 locale)", pane.columns);
+        return;
+    }
+    const MapTables tables = state.session.tables();
+    const Cell& c = state.cursor;
+    if (c.table == TableId::Timing) {
+        TimingTable reference {};
+        bool with_reference = state.reference && state.reference->timing;
+        if (with_reference) {
+            for (int r = 0; r < TIMING_ROWS; ++r)
+                for (int k = 0; k < TIMING_COLUMNS; ++k)
+                    reference[std::size_t(r)][std::size_t(k)] = state.reference->bytes.get({TableId::Timing, r, k});
+        }
+        draw_timing_view(graph, tables.timing, with_reference ? &reference : nullptr, c.row, c.column);
+    } else {
+        FuelTable reference {};
+        bool with_reference = state.reference && state.reference->fuel;
+        if (with_reference) {
+            for (int r = 0; r < FUEL_ROWS; ++r)
+                for (int k = 0; k < FUEL_COLUMNS; ++k)
+                    reference[std::size_t(r)][std::size_t(k)] = state.reference->bytes.get({TableId::Fuel, r, k});
+        }
+        draw_fuel_view(graph, tables.fuel, with_reference ? &reference : nullptr, state.orientation, c.row,
+                       c.column);
+    }
+    // The pane as a terminal of its own, with the window's cell shape.
+    TerminalSize pane_size {pane.columns, pane.rows, 0, 0};
+    if (size.x_pixels > 0 && size.y_pixels > 0) {
+        pane_size.x_pixels = size.x_pixels / std::max(size.columns, 1) * pane.columns;
+        pane_size.y_pixels = size.y_pixels / std::max(size.rows, 1) * pane.rows;
+    }
+    BraillePicture picture = braille_picture_size(pane_size);
+    compose_graph_cells(graph, picture, cells);
+    int cells_wide = (picture.dots_wide + 1) / 2;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        int y = pane.top + 1 + int(i) / cells_wide;
+        int x = pane.left + picture.left_column + int(i) % cells_wide;
+        const GraphCell& cell = cells[i];
+        attr_t attr = A_NORMAL;
+        short pair = 0;
+        switch (cell.ink) {
+        case GraphInk::Highlight:
+            attr = A_BOLD;
+            pair = screen_depth == ColorDepth::None ? 0 : HIGHLIGHT_PAIR;
+            break;
+        case GraphInk::Reference:
+            attr = A_DIM;
+            pair = screen_depth == ColorDepth::None ? 0 : REFERENCE_PAIR;
+            break;
+        case GraphInk::Plain:
+        case GraphInk::Blank:
+            break;
+        }
+        wchar_t text[2] = {static_cast<wchar_t>(cell.glyph), 0};
+        cchar_t character;
+        setcchar(&character, text, attr, pair, nullptr);
+        mvadd_wch(y, x, &character);
+    }
+}
+
+void draw_status(const EditorState& state, int row, int columns)
+{
+    std::string line = status_line(state);
+    if (state.prompt == Prompt::None && int(line.size()) + 8 < columns)
+        line += std::string(std::size_t(columns) - line.size() - 6, ' ') + "? help";
+    line.resize(std::size_t(columns), ' ');
+    attron(A_REVERSE);
+    put_text(row, 0, line, columns);
+    attroff(A_REVERSE);
+}
+
+void draw_help(int columns, int rows)
+{
+    int width = std::min(columns - 2, 64), height = std::min(rows - 2, HELP_LINE_COUNT + 4);
+    int left = (columns - width) / 2, top = (rows - height) / 2;
+    for (int y = 0; y < height; ++y)
+        mvhline(top + y, left, ' ', width);
+    attron(A_BOLD);
+    put_text(top + 1, left + 2, "mapedit keys", width - 4);
+    attroff(A_BOLD);
+    for (int i = 0; i < HELP_LINE_COUNT && i + 3 < height; ++i) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%-26s %s", HELP_LINES[i].keys, HELP_LINES[i].what);
+        put_text(top + 3 + i, left + 2, text, width - 4);
+    }
+}
+
+}
+
+ColorDepth start_editor_colors()
+{
+    bool colour = has_colors() && start_color() == OK;
+    screen_depth = color_depth(colour, colour ? COLORS : 0, std::getenv("NO_COLOR"));
+    if (screen_depth == ColorDepth::None)
+        return screen_depth;
+    use_default_colors();
+    for (int level = 0; level < heat_levels(screen_depth); ++level) {
+        HeatColor color = heat_color(level, screen_depth);
+        init_pair(static_cast<short>(HEAT_PAIR + level), color.foreground, color.background);
+    }
+    bool many = screen_depth == ColorDepth::Many;
+    init_pair(HIGHLIGHT_PAIR, many ? 202 : COLOR_RED, -1);
+    init_pair(REFERENCE_PAIR, many ? 244 : COLOR_BLUE, -1);
+    return screen_depth;
+}
+
+void draw_editor(const EditorState& state, const TerminalSize& size, bool braille)
+{
+    erase();
+    ScreenLayout layout = screen_layout(size.columns, size.rows);
+    if (!layout.fits) {
+        put_text(0, 0, "The window is too small for mapedit: it needs 80 by 17 or 48 by 29.", size.columns);
+        put_text(1, 0, "q quits.", size.columns);
+    } else {
+        draw_grid(state, TableId::Timing, layout.timing);
+        draw_grid(state, TableId::Fuel, layout.fuel);
+        draw_graph(state, layout.graph, size, braille);
+        draw_status(state, layout.status_row, size.columns);
+        if (state.help)
+            draw_help(size.columns, size.rows);
+    }
+    refresh();
+}

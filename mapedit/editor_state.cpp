@@ -1,0 +1,407 @@
+// Keys to edits, moves and prompts.
+#include "editor_state.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "hex_scan.h"
+
+namespace {
+
+constexpr int CELL_COUNT = TIMING_ROWS * TIMING_COLUMNS + FUEL_ROWS * FUEL_COLUMNS;
+constexpr std::size_t MAX_TYPED = 12;
+
+// Every cell in one order, timing first, row by row: for stepping through differences.
+Cell cell_at(int index)
+{
+    if (index < TIMING_ROWS * TIMING_COLUMNS)
+        return {TableId::Timing, index / TIMING_COLUMNS, index % TIMING_COLUMNS};
+    index -= TIMING_ROWS * TIMING_COLUMNS;
+    return {TableId::Fuel, index / FUEL_COLUMNS, index % FUEL_COLUMNS};
+}
+
+int index_of(Cell cell)
+{
+    if (cell.table == TableId::Timing)
+        return cell.row * TIMING_COLUMNS + cell.column;
+    return TIMING_ROWS * TIMING_COLUMNS + cell.row * FUEL_COLUMNS + cell.column;
+}
+
+const char* table_name(TableId table)
+{
+    return table == TableId::Timing ? "Timing" : "Fuel";
+}
+
+std::string hex2(int value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+    return text;
+}
+
+void clear_selection(EditorState& state)
+{
+    state.selecting = false;
+    state.selection_sticks = false;
+}
+
+void move_cursor(EditorState& state, int rows, int columns, bool extend)
+{
+    if (extend && !state.selecting) {
+        state.selecting = true;
+        state.anchor = state.cursor;
+    } else if (!extend && !state.selection_sticks) {
+        clear_selection(state);
+    }
+    Cell& c = state.cursor;
+    c.row = std::clamp(c.row + rows, 0, table_rows(c.table) - 1);
+    c.column = std::clamp(c.column + columns, 0, table_columns(c.table) - 1);
+}
+
+void jump_cursor(EditorState& state, int row, int column)
+{
+    if (!state.selection_sticks)
+        clear_selection(state);
+    state.cursor.row = row;
+    state.cursor.column = column;
+}
+
+void go_to(EditorState& state, Cell cell)
+{
+    if (cell.table != state.cursor.table)
+        std::swap(state.cursor, state.other_cursor);
+    clear_selection(state);
+    state.cursor = cell;
+}
+
+std::string cells_text(std::size_t n)
+{
+    return std::to_string(n) + (n == 1 ? " cell" : " cells");
+}
+
+void run_edit(EditorState& state, const EditOperation& operation, const std::string& what)
+{
+    Selection selection = active_selection(state);
+    if ((operation.kind == EditKind::Interpolate || operation.kind == EditKind::Smooth) && selection.rows() == 1 &&
+        selection.columns() == 1) {
+        state.message = "Select a line or a rectangle first (v or Shift+arrows)";
+        return;
+    }
+    const EditStep& step = state.session.edit(selection, operation);
+    state.message = step.empty() ? what + ": nothing changed" : what + ": " + cells_text(step.size()) + " changed";
+}
+
+void show_step(EditorState& state, const EditStep* step, const char* done, const char* none)
+{
+    if (!step) {
+        state.message = none;
+        return;
+    }
+    go_to(state, step->front().cell);
+    state.message = std::string(done) + " " + cells_text(step->size());
+}
+
+void next_difference(EditorState& state, int direction)
+{
+    if (!state.reference) {
+        state.message = "No reference map (mapedit MAP REFERENCE)";
+        return;
+    }
+    int start = index_of(state.cursor);
+    for (int k = 1; k <= CELL_COUNT; ++k) {
+        Cell cell = cell_at(((start + direction * k) % CELL_COUNT + CELL_COUNT) % CELL_COUNT);
+        if (differs_from_reference(state, cell)) {
+            go_to(state, cell);
+            return;
+        }
+    }
+    state.message = "No differences from the reference";
+}
+
+void save(EditorState& state)
+{
+    EditError error = state.session.save();
+    state.message = error.failed() ? "Not saved: " + error.text() : "Saved " + state.session.path();
+}
+
+void start_prompt(EditorState& state, Prompt prompt)
+{
+    state.prompt = prompt;
+    state.typed.clear();
+}
+
+// Enter on a prompt: the edit it asked for, or a message why not.
+void finish_prompt(EditorState& state)
+{
+    Prompt prompt = state.prompt;
+    state.prompt = Prompt::None;
+    if (prompt == Prompt::ScalePercent) {
+        std::optional<double> percent = parse_percent(state.typed);
+        if (!percent)
+            state.message = "Not a percentage: " + state.typed;
+        else
+            run_edit(state, EditOperation::scale(*percent), "Scaled by " + state.typed + "%");
+        return;
+    }
+    bool add = prompt == Prompt::AddAmount;
+    std::optional<int> amount = parse_hex_amount(state.typed, add);
+    if (!amount) {
+        state.message = std::string(add ? "Not an amount from -FF to +FF: " : "Not a value from 00 to FF: ") + state.typed;
+        return;
+    }
+    if (add)
+        run_edit(state, EditOperation::add(*amount), "Added " + state.typed);
+    else
+        run_edit(state, EditOperation::set(*amount), "Set to " + hex2(*amount));
+}
+
+EditorAction prompt_key(EditorState& state, KeyPress press)
+{
+    if (state.prompt == Prompt::ConfirmQuit) {
+        state.prompt = Prompt::None;
+        int c = press.key == Key::Character ? press.character : 0;
+        if (c == 'y' || c == 'Y')
+            return EditorAction::Quit;
+        if (c == 'w') {
+            save(state);
+            return state.session.unsaved() ? EditorAction::None : EditorAction::Quit;
+        }
+        state.message = "Not quit";
+        return EditorAction::None;
+    }
+    if (press.key == Key::Escape) {
+        state.prompt = Prompt::None;
+        state.message = "Cancelled";
+    } else if (press.key == Key::Enter) {
+        finish_prompt(state);
+    } else if (press.key == Key::Backspace) {
+        if (!state.typed.empty())
+            state.typed.pop_back();
+    } else if (press.key == Key::Character && press.character > ' ' && press.character < 0x7F &&
+               state.typed.size() < MAX_TYPED) {
+        state.typed += static_cast<char>(press.character);
+    }
+    return EditorAction::None;
+}
+
+void type_digit(EditorState& state, int digit)
+{
+    if (state.pending_digit < 0) {
+        state.pending_digit = digit;
+        return;
+    }
+    int value = state.pending_digit * 16 + digit;
+    state.pending_digit = -1;
+    state.session.edit(Selection::single(state.cursor), EditOperation::set(value));
+}
+
+}
+
+Selection active_selection(const EditorState& state)
+{
+    return state.selecting ? Selection::between(state.anchor, state.cursor) : Selection::single(state.cursor);
+}
+
+std::optional<std::uint8_t> reference_byte(const EditorState& state, Cell cell)
+{
+    if (!state.reference)
+        return std::nullopt;
+    bool held = cell.table == TableId::Timing ? state.reference->timing : state.reference->fuel;
+    if (!held)
+        return std::nullopt;
+    return state.reference->bytes.get(cell);
+}
+
+bool differs_from_reference(const EditorState& state, Cell cell)
+{
+    std::optional<std::uint8_t> reference = reference_byte(state, cell);
+    return reference && *reference != state.session.byte(cell);
+}
+
+EditorAction handle_key(EditorState& state, KeyPress press)
+{
+    state.message.clear();
+    if (state.help) {
+        state.help = false;
+        return EditorAction::None;
+    }
+    if (state.prompt != Prompt::None)
+        return prompt_key(state, press);
+
+    KeyCommand command = key_command(press);
+    if (command.command != Command::HexDigit)
+        state.pending_digit = -1;
+    const Cell& c = state.cursor;
+    switch (command.command) {
+    case Command::None:
+        break;
+    case Command::MoveUp:
+    case Command::ExtendUp:
+        move_cursor(state, -1, 0, command.command == Command::ExtendUp);
+        break;
+    case Command::MoveDown:
+    case Command::ExtendDown:
+        move_cursor(state, 1, 0, command.command == Command::ExtendDown);
+        break;
+    case Command::MoveLeft:
+    case Command::ExtendLeft:
+        move_cursor(state, 0, -1, command.command == Command::ExtendLeft);
+        break;
+    case Command::MoveRight:
+    case Command::ExtendRight:
+        move_cursor(state, 0, 1, command.command == Command::ExtendRight);
+        break;
+    case Command::FirstRow:
+        jump_cursor(state, 0, c.column);
+        break;
+    case Command::LastRow:
+        jump_cursor(state, table_rows(c.table) - 1, c.column);
+        break;
+    case Command::FirstColumn:
+        jump_cursor(state, c.row, 0);
+        break;
+    case Command::LastColumn:
+        jump_cursor(state, c.row, table_columns(c.table) - 1);
+        break;
+    case Command::SwitchTable:
+        clear_selection(state);
+        std::swap(state.cursor, state.other_cursor);
+        break;
+    case Command::HexDigit:
+        type_digit(state, command.digit);
+        break;
+    case Command::StepUp:
+        run_edit(state, EditOperation::add(1), "Added 1");
+        break;
+    case Command::StepDown:
+        run_edit(state, EditOperation::add(-1), "Subtracted 1");
+        break;
+    case Command::ToggleSelection:
+        if (state.selecting) {
+            clear_selection(state);
+        } else {
+            state.selecting = state.selection_sticks = true;
+            state.anchor = state.cursor;
+        }
+        break;
+    case Command::Cancel:
+        clear_selection(state);
+        break;
+    case Command::AddAmount:
+        start_prompt(state, Prompt::AddAmount);
+        break;
+    case Command::SetValue:
+        start_prompt(state, Prompt::SetValue);
+        break;
+    case Command::ScalePercent:
+        start_prompt(state, Prompt::ScalePercent);
+        break;
+    case Command::Interpolate:
+        run_edit(state, EditOperation::interpolate(), "Interpolated");
+        break;
+    case Command::Smooth:
+        run_edit(state, EditOperation::smooth(), "Smoothed");
+        break;
+    case Command::Undo:
+        show_step(state, state.session.undo(), "Undone:", "Nothing to undo");
+        break;
+    case Command::Redo:
+        show_step(state, state.session.redo(), "Redone:", "Nothing to redo");
+        break;
+    case Command::Save:
+        save(state);
+        break;
+    case Command::Quit:
+        if (!state.session.unsaved())
+            return EditorAction::Quit;
+        start_prompt(state, Prompt::ConfirmQuit);
+        break;
+    case Command::Help:
+        state.help = true;
+        break;
+    case Command::ToggleOrientation:
+        state.orientation = state.orientation == CurveOrientation::PerColumn ? CurveOrientation::PerRow
+                                                                             : CurveOrientation::PerColumn;
+        break;
+    case Command::NextDifference:
+        next_difference(state, 1);
+        break;
+    case Command::PreviousDifference:
+        next_difference(state, -1);
+        break;
+    }
+    return EditorAction::None;
+}
+
+std::string status_line(const EditorState& state)
+{
+    switch (state.prompt) {
+    case Prompt::AddAmount:
+        return "Add to the selection (hex, -FF to +FF), Enter: " + state.typed + "_";
+    case Prompt::SetValue:
+        return "Set the selection to (hex, 00 to FF), Enter: " + state.typed + "_";
+    case Prompt::ScalePercent:
+        return "Scale the selection by per cent (100 keeps it), Enter: " + state.typed + "_";
+    case Prompt::ConfirmQuit:
+        return "Unsaved changes. Quit without saving? y quits, w saves and quits, any other key stays";
+    case Prompt::None:
+        break;
+    }
+    const Cell& c = state.cursor;
+    int value = state.session.byte(c);
+    char text[160];
+    std::snprintf(text, sizeof text, "%s row %d col %d  0x%04zX  %02X = %d  opened %02X", table_name(c.table),
+                  c.row, c.column, cell_address(c), value, value, state.session.opened_value(c) & 0xFF);
+    std::string line = text;
+    if (std::optional<std::uint8_t> reference = reference_byte(state, c)) {
+        std::snprintf(text, sizeof text, "  ref %02X %+d", *reference, value - *reference);
+        line += text;
+    }
+    if (state.selecting) {
+        Selection selection = active_selection(state);
+        line += "  sel " + std::to_string(selection.rows()) + "x" + std::to_string(selection.columns());
+    }
+    if (state.pending_digit >= 0)
+        line += "  typed " + hex2(state.pending_digit).substr(1) + "_";
+    if (state.session.unsaved())
+        line += "  [modified]";
+    if (!state.message.empty())
+        line += "  " + state.message;
+    return line;
+}
+
+std::optional<int> parse_hex_amount(std::string_view text, bool signed_allowed)
+{
+    int sign = 1;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        if (!signed_allowed)
+            return std::nullopt;
+        sign = text[0] == '-' ? -1 : 1;
+        text.remove_prefix(1);
+    }
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    if (text.empty() || text.size() > 2)
+        return std::nullopt;
+    int value = 0;
+    for (char ch : text) {
+        auto u = static_cast<unsigned char>(ch);
+        if (!is_hex_digit(u))
+            return std::nullopt;
+        value = value * 16 + hex_digit_value(u);
+    }
+    return sign * value;
+}
+
+std::optional<double> parse_percent(std::string_view text)
+{
+    if (text.empty() || text.size() > MAX_TYPED)
+        return std::nullopt;
+    std::string copy(text);
+    char* end = nullptr;
+    double percent = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !(percent >= 0 && percent <= 1000))
+        return std::nullopt;
+    return percent;
+}

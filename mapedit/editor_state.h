@@ -1,0 +1,70 @@
+// The editor apart from the terminal: the session, the cursor and selection,
+// the prompt, and what each key does to them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "edit_session.h"
+#include "fuel_graph.h"
+#include "key_commands.h"
+#include "map_cells.h"
+#include "selection.h"
+
+enum class Prompt {
+    None,
+    AddAmount,
+    SetValue,
+    ScalePercent,
+    ConfirmQuit,
+};
+
+// A map to compare with: each table only when the reference holds it whole.
+struct ReferenceMap {
+    bool timing = false;
+    bool fuel = false;
+    MapBytes bytes;
+    std::string name;
+};
+
+struct EditorState {
+    EditSession session;
+    std::optional<ReferenceMap> reference;
+
+    Cell cursor {TableId::Timing, 0, 0};
+    Cell other_cursor {TableId::Fuel, 0, 0}; // where Tab goes back to
+    bool selecting = false;
+    bool selection_sticks = false; // started with v: plain moves extend it too
+    Cell anchor;
+    CurveOrientation orientation = CurveOrientation::PerColumn;
+
+    int pending_digit = -1; // the first of two typed hexadecimal digits
+    Prompt prompt = Prompt::None;
+    std::string typed;      // the answer to the prompt so far
+    std::string message;    // the outcome of the last command, until the next key
+    bool help = false;
+};
+
+// What the loop around the state must do after a key.
+enum class EditorAction {
+    None,
+    Quit,
+};
+
+EditorAction handle_key(EditorState& state, KeyPress press);
+
+// The selection, or the cursor's cell alone.
+Selection active_selection(const EditorState& state);
+
+// Whether the reference holds the cell's table, and its byte there.
+std::optional<std::uint8_t> reference_byte(const EditorState& state, Cell cell);
+bool differs_from_reference(const EditorState& state, Cell cell);
+
+// The status line, or the prompt and what has been typed.
+std::string status_line(const EditorState& state);
+
+// "-0A", "+5", "1f", "0x10" (at most two digits): a signed amount; nullopt otherwise.
+std::optional<int> parse_hex_amount(std::string_view text, bool signed_allowed);
+// "105", "97.5": a percentage from 0 to 1000.
+std::optional<double> parse_percent(std::string_view text);

@@ -1,0 +1,241 @@
+// Curses on /dev/tty, the signal hooks around it, and key translation.
+#include "editor_terminal.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "terminal_signals.h"
+
+namespace {
+
+constexpr int ESCAPE_DELAY_MS = 25;
+constexpr int ESC = 0x1B;
+// Cancels an escape sequence the terminal may be in the middle of.
+constexpr char CANCEL[] = "\x18";
+
+int tty_fd = -1;
+FILE* tty_in = nullptr;
+FILE* tty_out = nullptr;
+SCREEN* curses_screen = nullptr;
+termios found_termios;
+// What the signal handlers write to leave curses' screen: made once, at start.
+char leave_text[256];
+std::size_t leave_length = 0;
+volatile sig_atomic_t redraw_wanted = 0;
+volatile sig_atomic_t reenter_wanted = 0;
+int shift_up_code = 0;
+int shift_down_code = 0;
+
+void add_leave(const char* capability)
+{
+    char* text = tigetstr(capability);
+    if (!text || text == reinterpret_cast<char*>(-1))
+        return;
+    std::size_t n = std::strlen(text);
+    if (leave_length + n >= sizeof leave_text)
+        return;
+    std::memcpy(leave_text + leave_length, text, n);
+    leave_length += n;
+}
+
+void restore_in_handler()
+{
+    std::size_t done = 0;
+    while (done < leave_length) {
+        ssize_t n = write(tty_fd, leave_text + done, leave_length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    tcsetattr(tty_fd, TCSANOW, &found_termios);
+}
+
+void on_reenter()
+{
+    reenter_wanted = 1;
+}
+
+void on_redraw()
+{
+    redraw_wanted = 1;
+}
+
+// A code curses gives for a key terminfo names, or 0.
+int extended_key_code(const char* name)
+{
+    char* text = tigetstr(name);
+    if (!text || text == reinterpret_cast<char*>(-1))
+        return 0;
+    int code = key_defined(text);
+    return code > 0 ? code : 0;
+}
+
+KeyPress translate_key(int code)
+{
+    switch (code) {
+    case KEY_UP:
+        return {Key::Up};
+    case KEY_DOWN:
+        return {Key::Down};
+    case KEY_LEFT:
+        return {Key::Left};
+    case KEY_RIGHT:
+        return {Key::Right};
+    case KEY_SR:
+        return {Key::ShiftUp};
+    case KEY_SF:
+        return {Key::ShiftDown};
+    case KEY_SLEFT:
+        return {Key::ShiftLeft};
+    case KEY_SRIGHT:
+        return {Key::ShiftRight};
+    case KEY_PPAGE:
+        return {Key::PageUp};
+    case KEY_NPAGE:
+        return {Key::PageDown};
+    case KEY_HOME:
+        return {Key::Home};
+    case KEY_END:
+        return {Key::End};
+    case KEY_BTAB:
+        return {Key::BackTab};
+    case KEY_ENTER:
+    case '\r':
+    case '\n':
+        return {Key::Enter};
+    case KEY_BACKSPACE:
+    case 0x7F:
+    case '\b':
+        return {Key::Backspace};
+    case '\t':
+        return {Key::Tab};
+    case ESC:
+        return {Key::Escape};
+    default:
+        break;
+    }
+    if (code != 0 && code == shift_up_code)
+        return {Key::ShiftUp};
+    if (code != 0 && code == shift_down_code)
+        return {Key::ShiftDown};
+    if (code >= 0 && code < 0x100)
+        return {Key::Character, code};
+    return {Key::Other};
+}
+
+void resize_to_terminal()
+{
+    winsize size {};
+    if (ioctl(tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+        resize_term(size.ws_row, size.ws_col);
+}
+
+bool fail(std::string& why, const char* reason)
+{
+    why = reason;
+    close_editor_terminal();
+    return false;
+}
+
+}
+
+bool open_editor_terminal(std::string& why)
+{
+    tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty_fd < 0)
+        return fail(why, "no controlling terminal");
+    if (tcgetattr(tty_fd, &found_termios) != 0)
+        return fail(why, "no controlling terminal");
+    int out_fd = fcntl(tty_fd, F_DUPFD_CLOEXEC, 3);
+    tty_in = fdopen(tty_fd, "r");
+    tty_out = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
+    if (!tty_in || !tty_out)
+        return fail(why, "cannot open the terminal");
+    // Caught before curses starts, so curses leaves these signals to us.
+    if (!catch_terminal_signals({restore_in_handler, on_reenter, on_redraw}))
+        return fail(why, "cannot catch signals");
+    curses_screen = newterm(nullptr, tty_out, tty_in);
+    if (!curses_screen)
+        return fail(why, "unknown terminal type (TERM)");
+    char* cup = tigetstr("cup");
+    if (!cup || cup == reinterpret_cast<char*>(-1))
+        return fail(why, "the terminal cannot place the cursor (TERM)");
+    std::memcpy(leave_text, CANCEL, sizeof CANCEL - 1);
+    leave_length = sizeof CANCEL - 1;
+    for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"})
+        add_leave(capability);
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(ESCAPE_DELAY_MS);
+    curs_set(0);
+    shift_up_code = extended_key_code("kUP");
+    shift_down_code = extended_key_code("kDN");
+    return true;
+}
+
+void close_editor_terminal()
+{
+    if (curses_screen) {
+        endwin();
+        delscreen(curses_screen);
+        curses_screen = nullptr;
+    }
+    release_terminal_signals();
+    if (tty_out)
+        std::fclose(tty_out);
+    if (tty_in)
+        std::fclose(tty_in);
+    else if (tty_fd >= 0)
+        close(tty_fd);
+    tty_in = tty_out = nullptr;
+    tty_fd = -1;
+}
+
+TerminalInput next_terminal_input()
+{
+    for (;;) {
+        if (reenter_wanted) {
+            reenter_wanted = 0;
+            // The handler left curses' screen behind its back: leave properly
+            // so that the next refresh sets everything up again.
+            endwin();
+        }
+        if (redraw_wanted) {
+            redraw_wanted = 0;
+            resize_to_terminal();
+            return {TerminalEvent::Redraw, {Key::Other}};
+        }
+        int code = wgetch(stdscr);
+        if (code != ERR)
+            return {TerminalEvent::Key, translate_key(code)};
+        wait_for_input(tty_fd, -1);
+    }
+}
+
+TerminalSize editor_terminal_size()
+{
+    winsize size {};
+    if (ioctl(tty_fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        return {COLS, LINES, 0, 0};
+    return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+}
+
+bool terminal_is_utf8()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && std::strcmp(codeset, "UTF-8") == 0;
+}

@@ -1,0 +1,38 @@
+// The terminal under curses: opening it, leaving it intact on every way out,
+// the wait for a key or a signal, and keys as the editor names them.
+#pragma once
+
+#include <string>
+
+#include "key_commands.h"
+#include "terminal_layout.h"
+
+// Opens the controlling terminal and starts curses on it (keys from
+// terminfo, no echo, hidden cursor), with the signal handlers that give the
+// terminal back. False, with the reason, when there is no terminal or it
+// cannot place the cursor.
+bool open_editor_terminal(std::string& why);
+
+// Gives the terminal back as it was found.
+void close_editor_terminal();
+
+// What woke the editor up.
+enum class TerminalEvent {
+    Key,
+    Redraw, // a resize, or a continue after a stop: draw everything again
+};
+
+struct TerminalInput {
+    TerminalEvent event;
+    KeyPress press;
+};
+
+// Waits for the next key or redraw request; a resize has been given to curses
+// when it returns.
+TerminalInput next_terminal_input();
+
+// The window in cells, with its pixel size when the terminal tells it.
+TerminalSize editor_terminal_size();
+
+// Whether the locale can show braille.
+bool terminal_is_utf8();

@@ -1,0 +1,111 @@
+// The key map. Letters a to f are hexadecimal digits, so the commands use
+// the other letters and punctuation.
+#include "key_commands.h"
+
+#include <iterator>
+
+#include "hex_scan.h"
+
+namespace {
+
+constexpr int CTRL_R = 0x12;
+
+struct KeyBinding {
+    Key key;
+    Command command;
+};
+
+constexpr KeyBinding SPECIAL_KEYS[] = {
+    {Key::Up, Command::MoveUp},
+    {Key::Down, Command::MoveDown},
+    {Key::Left, Command::MoveLeft},
+    {Key::Right, Command::MoveRight},
+    {Key::ShiftUp, Command::ExtendUp},
+    {Key::ShiftDown, Command::ExtendDown},
+    {Key::ShiftLeft, Command::ExtendLeft},
+    {Key::ShiftRight, Command::ExtendRight},
+    {Key::PageUp, Command::FirstRow},
+    {Key::PageDown, Command::LastRow},
+    {Key::Home, Command::FirstColumn},
+    {Key::End, Command::LastColumn},
+    {Key::Tab, Command::SwitchTable},
+    {Key::BackTab, Command::SwitchTable},
+    {Key::Escape, Command::Cancel},
+};
+
+struct CharacterBinding {
+    int character;
+    Command command;
+};
+
+constexpr CharacterBinding CHARACTERS[] = {
+    {'k', Command::MoveUp},
+    {'j', Command::MoveDown},
+    {'h', Command::MoveLeft},
+    {'l', Command::MoveRight},
+    {'K', Command::ExtendUp},
+    {'J', Command::ExtendDown},
+    {'H', Command::ExtendLeft},
+    {'L', Command::ExtendRight},
+    {'\t', Command::SwitchTable},
+    {'+', Command::StepUp},
+    {'-', Command::StepDown},
+    {'v', Command::ToggleSelection},
+    {'o', Command::AddAmount},
+    {'=', Command::SetValue},
+    {'%', Command::ScalePercent},
+    {'i', Command::Interpolate},
+    {'s', Command::Smooth},
+    {'u', Command::Undo},
+    {CTRL_R, Command::Redo},
+    {'w', Command::Save},
+    {'q', Command::Quit},
+    {'?', Command::Help},
+    {'g', Command::ToggleOrientation},
+    {'n', Command::NextDifference},
+    {'N', Command::PreviousDifference},
+};
+
+}
+
+KeyCommand key_command(KeyPress press)
+{
+    if (press.key != Key::Character) {
+        for (const KeyBinding& binding : SPECIAL_KEYS) {
+            if (binding.key == press.key)
+                return {binding.command};
+        }
+        return {Command::None};
+    }
+    auto c = static_cast<unsigned char>(press.character);
+    if (press.character == c && is_hex_digit(c))
+        return {Command::HexDigit, hex_digit_value(c)};
+    for (const CharacterBinding& binding : CHARACTERS) {
+        if (binding.character == press.character)
+            return {binding.command};
+    }
+    return {Command::None};
+}
+
+const HelpLine HELP_LINES[] = {
+    {"arrows, h j k l", "move"},
+    {"PgUp PgDn", "first, last row"},
+    {"Home End", "first, last column"},
+    {"Tab", "the other table"},
+    {"two hex digits", "set the cell"},
+    {"+  -", "step by one (the cell or the selection)"},
+    {"v, Shift+arrows, H J K L", "select a rectangle (v or Esc ends it)"},
+    {"o", "add a signed amount (hex) to the selection"},
+    {"=", "set the selection to a value (hex)"},
+    {"%", "scale the selection by a percentage"},
+    {"i", "interpolate between the selection's corners"},
+    {"s", "smooth the selection"},
+    {"u  Ctrl-R", "undo, redo"},
+    {"g", "graph: one curve per column or per row"},
+    {"n  N", "next, previous difference from the reference"},
+    {"w", "save"},
+    {"q", "quit"},
+    {"?", "this help; any key closes it"},
+};
+
+const int HELP_LINE_COUNT = int(std::size(HELP_LINES));

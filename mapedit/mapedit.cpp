@@ -1,0 +1,56 @@
+// mapedit: edits the tables of a map text file on the terminal and saves
+// them back into the file, changing only the values that changed.
+#include <cerrno>
+#include <clocale>
+#include <string>
+
+#include "editor_screen.h"
+#include "editor_state.h"
+#include "editor_terminal.h"
+#include "fatal_error.h"
+#include "map_source.h"
+
+namespace {
+
+EditorState state;
+MapSource reference_source;
+
+void load_reference(const char* path)
+{
+    fatal_error_if(load_map_source(path, reference_source));
+    ReferenceMap reference;
+    reference.name = path;
+    reference.timing = reference_source.timing.full();
+    reference.fuel = reference_source.fuel.full();
+    MapTables tables {reference_source.timing.table, reference_source.fuel.table};
+    reference.bytes = bytes_of(tables);
+    state.reference = reference;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 && argc != 3)
+        fatal_error(SuiteFailure::InvalidArgument, "Format is MAPEDIT TextFile [ReferenceFile]");
+    EditError opened = state.session.open(argv[1]);
+    if (opened.failed())
+        end_with(opened);
+    if (argc == 3)
+        load_reference(argv[2]);
+
+    std::setlocale(LC_CTYPE, "");
+    std::string why;
+    if (!open_editor_terminal(why))
+        fatal_host_error(ENOTTY, ("Could not start the terminal (" + why + ")").c_str());
+    start_editor_colors();
+    bool braille = terminal_is_utf8();
+    for (;;) {
+        draw_editor(state, editor_terminal_size(), braille);
+        TerminalInput input = next_terminal_input();
+        if (input.event == TerminalEvent::Key && handle_key(state, input.press) == EditorAction::Quit)
+            break;
+    }
+    close_editor_terminal();
+    return 0;
+}
