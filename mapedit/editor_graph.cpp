@@ -1,7 +1,7 @@
 // Drawing the pane's surfaces and pooling them into braille cells.
 #include "editor_graph.h"
 
-#include "screen_image.h"
+#include <algorithm>
 
 namespace {
 
@@ -69,11 +69,6 @@ void draw_timing_curves(GraphicsSurface& surface, const TimingTable& table, int 
     draw_curve(surface, TIMING_ROWS, [&](int k) { return table[static_cast<std::size_t>(k)][uc]; });
 }
 
-bool lit(const GraphicsSurface& surface, int x, int y, const BraillePicture& picture)
-{
-    return scaled_pixel_lit(surface, x, y, picture.dots_wide, picture.dots_high);
-}
-
 }
 
 void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable* reference,
@@ -108,6 +103,9 @@ void compose_graph_cells(const EditorGraph& graph, const BraillePicture& picture
 {
     int cells_wide = (picture.dots_wide + 1) / 2;
     int cells_high = (picture.dots_high + 3) / 4;
+    BrailleDots plain = braille_dots(graph.plain, picture);
+    BrailleDots highlight = braille_dots(graph.highlight, picture);
+    BrailleDots reference = graph.has_reference ? braille_dots(graph.reference, picture) : BrailleDots {0, 0, {}};
     cells.assign(static_cast<std::size_t>(cells_wide * cells_high), GraphCell {U' ', GraphInk::Blank});
     for (int cell_row = 0; cell_row < cells_high; ++cell_row) {
         for (int cell = 0; cell < cells_wide; ++cell) {
@@ -118,18 +116,20 @@ void compose_graph_cells(const EditorGraph& graph, const BraillePicture& picture
                     int x = 2 * cell + column, y = 4 * cell_row + row;
                     if (x >= picture.dots_wide || y >= picture.dots_high)
                         continue;
+                    const PointInk& mine = plain.at(x, y);
                     GraphInk here = GraphInk::Blank;
-                    if (lit(graph.highlight, x, y, picture))
+                    if (highlight.at(x, y).lit())
                         here = GraphInk::Highlight;
-                    else if (lit(graph.plain, x, y, picture))
+                    else if (mine.curves != 0)
                         here = GraphInk::Plain;
-                    else if (graph.has_reference && lit(graph.reference, x, y, picture))
+                    else if (graph.has_reference && reference.at(x, y).curves != 0)
                         here = GraphInk::Reference;
+                    else if (mine.lit())
+                        here = GraphInk::Grid;
                     if (here == GraphInk::Blank)
                         continue;
                     dots |= 1u << (2 * row + column);
-                    if (here > ink)
-                        ink = here;
+                    ink = std::max(ink, here);
                 }
             }
             cells[static_cast<std::size_t>(cell_row * cells_wide + cell)] = {braille_code_point(dots), ink};

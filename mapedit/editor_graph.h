@@ -28,12 +28,14 @@ void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable*
 void draw_timing_view(EditorGraph& graph, const TimingTable& table, const TimingTable* reference, int row,
                       int column);
 
-// What a braille cell of the pane shows, in order of precedence.
+// What a braille cell of the pane shows, in order of precedence: a cell
+// takes the highest ink of its dots.
 enum class GraphInk : std::uint8_t {
     Blank,
-    Reference,
-    Plain,
-    Highlight,
+    Grid,      // the frame or the grid
+    Reference, // a curve of the reference alone
+    Plain,     // a curve of the edited map
+    Highlight, // the curve through the cursor
 };
 
 struct GraphCell {
@@ -41,7 +43,8 @@ struct GraphCell {
     GraphInk ink;
 };
 
-// The picture as rows of braille cells, (picture.dots_wide + 1) / 2 cells wide.
+// The picture as rows of braille cells, (picture.dots_wide + 1) / 2 cells
+// wide, each surface pooled into dots as the viewers' braille pools it.
 void compose_graph_cells(const EditorGraph& graph, const BraillePicture& picture, std::vector<GraphCell>& cells);
 
 // Dot bit (2 * row + column) of a cell to its character, as braille_cell encodes it.

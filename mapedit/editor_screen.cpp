@@ -17,6 +17,7 @@ namespace {
 constexpr short HEAT_PAIR = 1; // pairs 1 to heat_levels()
 constexpr short HIGHLIGHT_PAIR = 40;
 constexpr short REFERENCE_PAIR = 41;
+constexpr short CURVE_PAIR = 42;
 constexpr char DIFFERENCE_MARK = '*';
 
 ColorDepth screen_depth = ColorDepth::None;
@@ -139,6 +140,11 @@ void draw_graph(const EditorState& state, const PaneRect& pane, const TerminalSi
             pair = screen_depth == ColorDepth::None ? 0 : REFERENCE_PAIR;
             break;
         case GraphInk::Plain:
+            pair = screen_depth == ColorDepth::None ? 0 : CURVE_PAIR;
+            break;
+        case GraphInk::Grid:
+            attr = A_DIM;
+            break;
         case GraphInk::Blank:
             break;
         }
@@ -192,6 +198,7 @@ ColorDepth start_editor_colors()
     bool many = screen_depth == ColorDepth::Many;
     init_pair(HIGHLIGHT_PAIR, many ? 202 : COLOR_RED, -1);
     init_pair(REFERENCE_PAIR, many ? 244 : COLOR_BLUE, -1);
+    init_pair(CURVE_PAIR, many ? 39 : COLOR_CYAN, -1);
     return screen_depth;
 }
 
@@ -200,7 +207,7 @@ void draw_editor(const EditorState& state, const TerminalSize& size, bool braill
     erase();
     ScreenLayout layout = screen_layout(size.columns, size.rows);
     if (!layout.fits) {
-        put_text(0, 0, "The window is too small for mapedit: it needs 80 by 17 or 48 by 29.", size.columns);
+        put_text(0, 0, "The window is too small for mapedit: it needs 78 by 17, or 47 by 29.", size.columns);
         put_text(1, 0, "q quits.", size.columns);
     } else {
         draw_grid(state, TableId::Timing, layout.timing);

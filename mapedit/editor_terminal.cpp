@@ -8,6 +8,7 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -222,7 +223,13 @@ TerminalInput next_terminal_input()
         int code = wgetch(stdscr);
         if (code != ERR)
             return {TerminalEvent::Key, translate_key(code)};
-        wait_for_input(tty_fd, -1);
+        pollfd ready[2] = {{tty_fd, POLLIN, 0}, {terminal_signal_fd(), POLLIN, 0}};
+        int n = poll(ready, 2, -1);
+        if (n > 0 && ready[1].revents != 0)
+            run_terminal_events();
+        // Gone for good (a hang-up whose signal was ignored): nothing can be shown or typed.
+        if (n > 0 && (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            return {TerminalEvent::Closed, {Key::Other}};
     }
 }
 

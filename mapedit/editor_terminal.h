@@ -20,6 +20,7 @@ void close_editor_terminal();
 enum class TerminalEvent {
     Key,
     Redraw, // a resize, or a continue after a stop: draw everything again
+    Closed, // the terminal has gone
 };
 
 struct TerminalInput {

@@ -48,6 +48,8 @@ int main(int argc, char** argv)
     for (;;) {
         draw_editor(state, editor_terminal_size(), braille);
         TerminalInput input = next_terminal_input();
+        if (input.event == TerminalEvent::Closed)
+            break;
         if (input.event == TerminalEvent::Key && handle_key(state, input.press) == EditorAction::Quit)
             break;
     }

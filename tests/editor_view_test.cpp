@@ -1,0 +1,482 @@
+// The editor without a terminal: layout, heat colours, keys, the editor's
+// answer to key sequences, and the graph pane's cells.
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "editor_graph.h"
+#include "editor_state.h"
+#include "heat_colors.h"
+#include "key_commands.h"
+#include "screen_layout.h"
+#include "test_support.h"
+
+namespace {
+
+bool inside(const PaneRect& pane, int columns, int rows)
+{
+    return pane.left >= 0 && pane.top >= 0 && pane.left + pane.columns <= columns && pane.top + pane.rows <= rows;
+}
+
+bool overlap(const PaneRect& a, const PaneRect& b)
+{
+    return a.left < b.left + b.columns && b.left < a.left + a.columns && a.top < b.top + b.rows &&
+           b.top < a.top + a.rows;
+}
+
+bool empty(const PaneRect& pane)
+{
+    return pane.columns == 0 || pane.rows == 0;
+}
+
+TEST(ScreenLayout, PanesFitTheWindowAndNeverOverlap)
+{
+    for (int columns = 40; columns <= 260; columns += 7) {
+        for (int rows = 10; rows <= 90; rows += 3) {
+            SCOPED_TRACE(::testing::Message() << "screen_layout(" << columns << ", " << rows << ")");
+            ScreenLayout layout = screen_layout(columns, rows);
+            if (!layout.fits)
+                continue;
+            EXPECT_EQ(layout.status_row, rows - 1);
+            int above_status = rows - 1;
+            EXPECT_TRUE(inside(layout.timing, columns, above_status));
+            EXPECT_TRUE(inside(layout.fuel, columns, above_status));
+            EXPECT_FALSE(overlap(layout.timing, layout.fuel));
+            EXPECT_EQ(layout.timing.columns, grid_columns(TIMING_COLUMNS));
+            EXPECT_EQ(layout.fuel.rows, grid_rows(FUEL_ROWS));
+            if (empty(layout.graph))
+                continue;
+            EXPECT_TRUE(inside(layout.graph, columns, above_status));
+            EXPECT_FALSE(overlap(layout.graph, layout.timing));
+            EXPECT_FALSE(overlap(layout.graph, layout.fuel));
+        }
+    }
+}
+
+TEST(ScreenLayout, GraphGoesWhereItIsLargest)
+{
+    struct Case {
+        int columns, rows;
+        bool fits;
+        bool grids_side_by_side;
+        const char* graph; // "below", "beside" or "none"
+    };
+    const Case cases[] = {
+        {80, 24, true, true, "below"},
+        {78, 17, true, true, "none"},   // the grids and the status line exactly
+        {77, 24, false, false, "none"}, // too narrow side by side, too short stacked
+        {78, 16, false, false, "none"},
+        {200, 30, true, true, "beside"},
+        {110, 60, true, true, "below"},
+        {60, 40, true, false, "below"}, // only stacked fits, with no room beside
+        {120, 40, true, false, "beside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "screen_layout(" << c.columns << ", " << c.rows << ")");
+        ScreenLayout layout = screen_layout(c.columns, c.rows);
+        ASSERT_EQ(layout.fits, c.fits);
+        if (!c.fits)
+            continue;
+        EXPECT_EQ(layout.fuel.top == layout.timing.top, c.grids_side_by_side);
+        std::string where = empty(layout.graph)                             ? "none"
+                            : layout.graph.top > 0                          ? "below"
+                                                                            : "beside";
+        EXPECT_EQ(where, c.graph);
+    }
+}
+
+TEST(HeatColors, DepthFollowsTheTerminalAndNoColor)
+{
+    EXPECT_EQ(color_depth(true, 256, nullptr), ColorDepth::Many);
+    EXPECT_EQ(color_depth(true, 16777216, nullptr), ColorDepth::Many);
+    EXPECT_EQ(color_depth(true, 8, nullptr), ColorDepth::Eight);
+    EXPECT_EQ(color_depth(true, 88, nullptr), ColorDepth::Eight);
+    EXPECT_EQ(color_depth(true, 2, nullptr), ColorDepth::None);
+    EXPECT_EQ(color_depth(false, 256, nullptr), ColorDepth::None);
+    EXPECT_EQ(color_depth(true, 256, "1"), ColorDepth::None);
+    EXPECT_EQ(color_depth(true, 256, ""), ColorDepth::Many) << "an empty NO_COLOR does not count";
+}
+
+TEST(HeatColors, LevelsRiseWithTheValueAndCoverTheRamp)
+{
+    for (ColorDepth depth : {ColorDepth::Eight, ColorDepth::Many}) {
+        int levels = heat_levels(depth);
+        ASSERT_GE(levels, 5);
+        EXPECT_EQ(heat_level(0, depth), 0);
+        EXPECT_EQ(heat_level(0xFF, depth), levels - 1);
+        EXPECT_EQ(heat_level(-15, depth), 0);
+        int previous = 0;
+        std::vector<bool> seen(static_cast<std::size_t>(levels));
+        for (int v = 0; v <= 0xFF; ++v) {
+            int level = heat_level(static_cast<std::int16_t>(v), depth);
+            EXPECT_GE(level, previous) << v;
+            previous = level;
+            seen[static_cast<std::size_t>(level)] = true;
+            HeatColor color = heat_color(level, depth);
+            EXPECT_NE(color.background, color.foreground);
+            EXPECT_LT(color.background, depth == ColorDepth::Eight ? 8 : 256);
+        }
+        for (int level = 0; level < levels; ++level)
+            EXPECT_TRUE(seen[static_cast<std::size_t>(level)]) << "level " << level;
+    }
+    EXPECT_EQ(heat_levels(ColorDepth::None), 0);
+}
+
+TEST(KeyCommands, KeysAndCharactersMapToCommands)
+{
+    struct Case {
+        KeyPress press;
+        Command command;
+        int digit;
+    };
+    const Case cases[] = {
+        {{Key::Up}, Command::MoveUp, 0},
+        {{Key::Character, 'k'}, Command::MoveUp, 0},
+        {{Key::Character, 'l'}, Command::MoveRight, 0},
+        {{Key::ShiftLeft}, Command::ExtendLeft, 0},
+        {{Key::Character, 'J'}, Command::ExtendDown, 0},
+        {{Key::PageDown}, Command::LastRow, 0},
+        {{Key::Home}, Command::FirstColumn, 0},
+        {{Key::Tab}, Command::SwitchTable, 0},
+        {{Key::Character, '\t'}, Command::SwitchTable, 0},
+
+        // every hexadecimal digit, either case, is a digit and never a command
+        {{Key::Character, '0'}, Command::HexDigit, 0},
+        {{Key::Character, '9'}, Command::HexDigit, 9},
+        {{Key::Character, 'a'}, Command::HexDigit, 10},
+        {{Key::Character, 'F'}, Command::HexDigit, 15},
+        {{Key::Character, 'e'}, Command::HexDigit, 14},
+
+        {{Key::Character, '+'}, Command::StepUp, 0},
+        {{Key::Character, '-'}, Command::StepDown, 0},
+        {{Key::Character, 'v'}, Command::ToggleSelection, 0},
+        {{Key::Escape}, Command::Cancel, 0},
+        {{Key::Character, 'o'}, Command::AddAmount, 0},
+        {{Key::Character, '='}, Command::SetValue, 0},
+        {{Key::Character, '%'}, Command::ScalePercent, 0},
+        {{Key::Character, 'i'}, Command::Interpolate, 0},
+        {{Key::Character, 's'}, Command::Smooth, 0},
+        {{Key::Character, 'u'}, Command::Undo, 0},
+        {{Key::Character, 0x12}, Command::Redo, 0}, // Ctrl-R
+        {{Key::Character, 'w'}, Command::Save, 0},
+        {{Key::Character, 'q'}, Command::Quit, 0},
+        {{Key::Character, '?'}, Command::Help, 0},
+        {{Key::Character, 'g'}, Command::ToggleOrientation, 0},
+        {{Key::Character, 'n'}, Command::NextDifference, 0},
+        {{Key::Character, 'N'}, Command::PreviousDifference, 0},
+
+        {{Key::Character, 'x'}, Command::None, 0},
+        {{Key::Character, 0x1B1}, Command::None, 0},
+        {{Key::Other}, Command::None, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "key " << int(c.press.key) << " character " << c.press.character);
+        KeyCommand command = key_command(c.press);
+        EXPECT_EQ(command.command, c.command);
+        if (c.command == Command::HexDigit) {
+            EXPECT_EQ(command.digit, c.digit);
+        }
+    }
+}
+
+TEST(EditorState, AmountsAndPercentagesAsTyped)
+{
+    struct Case {
+        const char* text;
+        bool signed_allowed;
+        std::optional<int> amount;
+    };
+    const Case cases[] = {
+        {"0A", true, 10},   {"-0A", true, -10}, {"+5", true, 5},     {"ff", false, 255},
+        {"0x10", false, 16}, {"-FF", true, -255}, {"-5", false, {}},  {"100", true, {}},
+        {"", true, {}},     {"-", true, {}},    {"G1", true, {}},    {"0x", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "parse_hex_amount(\"" << c.text << "\", " << c.signed_allowed << ")");
+        EXPECT_EQ(parse_hex_amount(c.text, c.signed_allowed), c.amount);
+    }
+    EXPECT_EQ(parse_percent("105"), 105.0);
+    EXPECT_EQ(parse_percent("97.5"), 97.5);
+    EXPECT_EQ(parse_percent("0"), 0.0);
+    EXPECT_EQ(parse_percent("-5"), std::nullopt);
+    EXPECT_EQ(parse_percent("1001"), std::nullopt);
+    EXPECT_EQ(parse_percent("10%"), std::nullopt);
+    EXPECT_EQ(parse_percent("nan"), std::nullopt);
+    EXPECT_EQ(parse_percent(""), std::nullopt);
+}
+
+// A map whose timing cell (r, c) is 0x10 + r + c and fuel cell (r, c) is 0x40 + 8 r + c.
+std::string sample_map()
+{
+    std::string text = "Timing\r\n";
+    char value[4];
+    for (int r = 0; r < TIMING_ROWS; ++r) {
+        for (int c = 0; c < TIMING_COLUMNS; ++c) {
+            std::snprintf(value, sizeof value, "%02X ", 0x10 + r + c);
+            text += value;
+        }
+        text += "\r\n";
+    }
+    text += "Fuel\r\n";
+    for (int r = 0; r < FUEL_ROWS; ++r) {
+        for (int c = 0; c < FUEL_COLUMNS; ++c) {
+            std::snprintf(value, sizeof value, "%02X ", 0x40 + 8 * r + c);
+            text += value;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+// Keys as a string: characters stand for themselves; <...> names a key.
+void press(EditorState& state, const std::string& keys, EditorAction* last = nullptr)
+{
+    static const std::pair<const char*, Key> names[] = {
+        {"<up>", Key::Up},       {"<down>", Key::Down},   {"<left>", Key::Left},     {"<right>", Key::Right},
+        {"<S-down>", Key::ShiftDown}, {"<S-right>", Key::ShiftRight}, {"<tab>", Key::Tab}, {"<esc>", Key::Escape},
+        {"<enter>", Key::Enter}, {"<bs>", Key::Backspace}, {"<end>", Key::End},    {"<pgdn>", Key::PageDown},
+    };
+    for (std::size_t i = 0; i < keys.size();) {
+        KeyPress key {Key::Character, static_cast<unsigned char>(keys[i])};
+        std::size_t length = 1;
+        for (const auto& [name, named] : names) {
+            if (keys.compare(i, std::strlen(name), name) == 0) {
+                key = {named};
+                length = std::strlen(name);
+            }
+        }
+        EditorAction action = handle_key(state, key);
+        if (last)
+            *last = action;
+        i += length;
+    }
+}
+
+class EditorKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path_ = dir_.file("map.txt", sample_map());
+        ASSERT_FALSE(state_.session.open(path_).failed());
+    }
+
+    std::uint8_t timing(int r, int c) const { return state_.session.byte({TableId::Timing, r, c}); }
+    std::uint8_t fuel(int r, int c) const { return state_.session.byte({TableId::Fuel, r, c}); }
+
+    ScratchDir dir_;
+    std::string path_;
+    EditorState state_;
+};
+
+TEST_F(EditorKeys, TwoDigitsSetTheCellAndMovesStayInTheTable)
+{
+    press(state_, "<right><right><down>3f");
+    EXPECT_EQ(timing(1, 2), 0x3F);
+    EXPECT_TRUE(state_.session.unsaved());
+    press(state_, "<left><left><left><left>1");
+    EXPECT_EQ(state_.cursor, (Cell {TableId::Timing, 1, 0}));
+    EXPECT_EQ(timing(1, 0), 0x11) << "one digit changes nothing yet";
+    press(state_, "<esc>A<end><pgdn>");
+    EXPECT_EQ(state_.cursor, (Cell {TableId::Timing, 13, 14}));
+    EXPECT_EQ(timing(1, 0), 0x11) << "a key between the digits drops the first";
+    press(state_, "<tab><down>c7");
+    EXPECT_EQ(fuel(1, 0), 0xC7);
+    press(state_, "<tab>");
+    EXPECT_EQ(state_.cursor, (Cell {TableId::Timing, 13, 14})) << "Tab returns where the table was left";
+}
+
+TEST_F(EditorKeys, SelectionOperationsUndoAndRedo)
+{
+    // A 2 by 3 rectangle from (1, 1) to (2, 3), made with v and with Shift.
+    press(state_, "<down><right>v<down><right><right>o-0A<enter>");
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 5; ++c) {
+            bool in = r >= 1 && r <= 2 && c >= 1 && c <= 3;
+            EXPECT_EQ(timing(r, c), 0x10 + r + c - (in ? 10 : 0)) << r << ", " << c;
+        }
+    MapBytes after_add = state_.session.bytes();
+    press(state_, "<esc><tab><S-down><S-right>=ff<enter>+");
+    EXPECT_EQ(fuel(0, 0), 0xFF) << "a step clamps at FF";
+    EXPECT_EQ(fuel(1, 1), 0xFF);
+    EXPECT_EQ(fuel(0, 2), 0x42);
+    press(state_, "u");
+    EXPECT_EQ(state_.session.bytes(), after_add) << "the step that clamped changed nothing, so it is no step";
+    press(state_, "u");
+    EXPECT_EQ(timing(1, 1), 0x12);
+    EXPECT_FALSE(state_.session.unsaved());
+    press(state_, "u");
+    EXPECT_EQ(state_.message, "Nothing to undo");
+    press(state_, "<tab>" + std::string(1, 0x12));
+    EXPECT_EQ(state_.session.bytes(), after_add);
+    EXPECT_EQ(state_.cursor.table, TableId::Timing) << "redo shows where it changed";
+}
+
+TEST_F(EditorKeys, ScaleInterpolateSmoothNeedTheirSelection)
+{
+    press(state_, "<tab>i");
+    EXPECT_FALSE(state_.session.unsaved()) << "interpolating one cell does nothing";
+    EXPECT_NE(state_.message.find("Select"), std::string::npos);
+    press(state_, "%200<enter>");
+    EXPECT_EQ(fuel(0, 0), 0x80);
+    press(state_, "%x<enter>");
+    EXPECT_NE(state_.message.find("Not a percentage"), std::string::npos);
+    EXPECT_EQ(fuel(0, 0), 0x80);
+    press(state_, "v<right><right><right><right>i");
+    EXPECT_EQ(fuel(0, 2), 0x62) << "halfway between 80 and 44";
+    press(state_, "o+1x<bs><enter>");
+    EXPECT_EQ(fuel(0, 4), 0x45);
+}
+
+TEST_F(EditorKeys, QuitAsksOnlyWithUnsavedChangesAndSaveWritesTheFile)
+{
+    EditorAction action = EditorAction::None;
+    press(state_, "q", &action);
+    EXPECT_EQ(action, EditorAction::Quit);
+
+    press(state_, "7e", &action);
+    press(state_, "q", &action);
+    EXPECT_EQ(action, EditorAction::None);
+    EXPECT_EQ(state_.prompt, Prompt::ConfirmQuit);
+    EXPECT_NE(status_line(state_).find("Quit without saving?"), std::string::npos);
+    press(state_, "n", &action);
+    EXPECT_EQ(action, EditorAction::None);
+    EXPECT_EQ(timing(0, 0), 0x7E) << "the answer is no key of its own";
+    press(state_, "qy", &action);
+    EXPECT_EQ(action, EditorAction::Quit);
+
+    press(state_, "qw", &action);
+    EXPECT_EQ(action, EditorAction::Quit);
+    std::string expected = sample_map();
+    expected.replace(8, 2, "7E");
+    EXPECT_EQ(read_file(path_), expected);
+}
+
+TEST_F(EditorKeys, StatusLineNamesTheCell)
+{
+    press(state_, "<tab><down><right><right>");
+    std::string line = status_line(state_);
+    EXPECT_NE(line.find("Fuel row 1 col 2"), std::string::npos) << line;
+    EXPECT_NE(line.find("0x0EC3"), std::string::npos) << line;
+    EXPECT_NE(line.find("4A = 74"), std::string::npos) << line;
+    EXPECT_EQ(line.find("modified"), std::string::npos) << line;
+    press(state_, "++");
+    line = status_line(state_);
+    EXPECT_NE(line.find("4C = 76  opened 4A"), std::string::npos) << line;
+    EXPECT_NE(line.find("[modified]"), std::string::npos) << line;
+    press(state_, "<tab><end><pgdn>");
+    EXPECT_NE(status_line(state_).find("Timing row 13 col 14  0x0CEB"), std::string::npos);
+}
+
+TEST_F(EditorKeys, DifferencesFromTheReferenceAreFoundInOrder)
+{
+    ReferenceMap reference;
+    reference.timing = reference.fuel = true;
+    reference.bytes = state_.session.bytes();
+    reference.bytes.set({TableId::Timing, 5, 6}, 0x00);
+    reference.bytes.set({TableId::Fuel, 2, 2}, 0x00);
+    state_.reference = reference;
+
+    EXPECT_FALSE(differs_from_reference(state_, {TableId::Timing, 0, 0}));
+    EXPECT_TRUE(differs_from_reference(state_, {TableId::Timing, 5, 6}));
+    press(state_, "n");
+    EXPECT_EQ(state_.cursor, (Cell {TableId::Timing, 5, 6}));
+    EXPECT_NE(status_line(state_).find("ref 00 +27"), std::string::npos) << status_line(state_);
+    press(state_, "n");
+    EXPECT_EQ(state_.cursor, (Cell {TableId::Fuel, 2, 2}));
+    press(state_, "n");
+    EXPECT_EQ(state_.cursor, (Cell {TableId::Timing, 5, 6})) << "wraps round";
+    press(state_, "N");
+    EXPECT_EQ(state_.cursor, (Cell {TableId::Fuel, 2, 2}));
+    press(state_, "00n");
+    EXPECT_EQ(state_.cursor, (Cell {TableId::Timing, 5, 6})) << "a cell made equal is no difference";
+
+    state_.reference->fuel = false;
+    EXPECT_FALSE(differs_from_reference(state_, {TableId::Fuel, 0, 0})) << "a table the reference lacks";
+}
+
+// The cells of a picture the size of a 70 by 24 pane.
+std::vector<GraphCell> pane_cells(const EditorGraph& graph, BraillePicture& picture)
+{
+    picture = braille_picture_size({70, 24, 0, 0});
+    std::vector<GraphCell> cells;
+    compose_graph_cells(graph, picture, cells);
+    return cells;
+}
+
+TEST(EditorGraph, CursorCurveIsHighlightedAndTheReferenceDimmedBehind)
+{
+    FuelTable table {};
+    FuelTable reference {};
+    for (auto& row : table)
+        row.fill(0x48);
+    table[2].fill(0xC8); // row 2 high, every other row low
+    for (auto& row : reference)
+        row.fill(0x88);
+    static EditorGraph graph;
+    BraillePicture picture {};
+    draw_fuel_view(graph, table, nullptr, CurveOrientation::PerRow, 2, 5);
+    std::vector<GraphCell> alone = pane_cells(graph, picture);
+    draw_fuel_view(graph, table, &reference, CurveOrientation::PerRow, 2, 5);
+    std::vector<GraphCell> compared = pane_cells(graph, picture);
+
+    int cells_wide = (picture.dots_wide + 1) / 2;
+    auto row_of = [&](std::int16_t v) { return graph_y(v, HIRES_HEIGHT) * picture.dots_high / HIRES_HEIGHT / 4; };
+    auto at = [&](const std::vector<GraphCell>& cells, int row, int column) {
+        return cells[static_cast<std::size_t>(row * cells_wide + column)];
+    };
+    int middle = cells_wide * 5 / 16; // between two lines of the vertical grid
+    EXPECT_EQ(at(alone, row_of(0xC8), middle).ink, GraphInk::Highlight);
+    EXPECT_EQ(at(alone, row_of(0x48), middle).ink, GraphInk::Plain);
+
+    // The reference shows behind the edited curves, over the frame and grid.
+    int dimmed = 0;
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        if (alone[i].ink >= GraphInk::Plain) {
+            EXPECT_EQ(compared[i].ink, alone[i].ink) << "cell " << i;
+        } else if (compared[i].ink != alone[i].ink) {
+            EXPECT_EQ(compared[i].ink, GraphInk::Reference) << "cell " << i;
+            ++dimmed;
+        }
+    }
+    EXPECT_GT(dimmed, cells_wide / 2) << "most of the reference's curve at 88";
+    EXPECT_EQ(at(compared, row_of(0x88), middle).ink, GraphInk::Reference) << "over the grid";
+
+    draw_fuel_view(graph, table, nullptr, CurveOrientation::PerRow, 0, 5);
+    alone = pane_cells(graph, picture);
+    EXPECT_EQ(at(alone, row_of(0xC8), middle).ink, GraphInk::Plain) << "the cursor left row 2";
+    EXPECT_EQ(at(alone, row_of(0x48), middle).ink, GraphInk::Highlight);
+}
+
+TEST(EditorGraph, TimingRowAndColumnOnOneScale)
+{
+    TimingTable table {};
+    for (auto& row : table)
+        row.fill(0x20);
+    table[3].fill(0xE0);            // the cursor's row
+    for (auto& row : table)
+        row[7] = 0x60;              // the cursor's column
+    table[3][7] = 0xE0;
+    static EditorGraph graph;
+    draw_timing_view(graph, table, nullptr, 3, 7);
+    int row_y = graph_y(0xE0, HIRES_HEIGHT), column_y = graph_y(0x60, HIRES_HEIGHT);
+    EXPECT_NE(graph.highlight.pixel(320, row_y), 0);
+    EXPECT_NE(graph.plain.pixel(320, row_y), 0);
+    EXPECT_EQ(graph.highlight.pixel(100, column_y), 0) << "the column is not highlighted";
+    int lit = 0;
+    for (int x = 0; x < 600; ++x)
+        lit += graph.plain.pixel(x, column_y) != 0;
+    EXPECT_GT(lit, 200) << "the column's curve, dashed";
+    EXPECT_LT(lit, 500);
+    EXPECT_EQ(graph.plain.pixel(320, graph_y(0x20, HIRES_HEIGHT)), 0) << "other rows are not drawn";
+}
+
+TEST(EditorGraph, BrailleCodePoints)
+{
+    EXPECT_EQ(braille_code_point(0), U' ');
+    EXPECT_EQ(braille_code_point(0xFF), U'\u28FF');
+    EXPECT_EQ(braille_code_point(1), U'\u2801');  // top left
+    EXPECT_EQ(braille_code_point(0x40), U'\u2840'); // bottom left
+}
+
+}

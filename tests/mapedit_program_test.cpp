@@ -1,0 +1,230 @@
+// Runs the built mapedit: failures at start, and the editor in a real
+// terminal under tmux, its keys and the file it saves.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "test_support.h"
+#include "tmux_session.h"
+
+namespace {
+
+// Headings, notes after rows, lower case, 0x and a glued pair: all of it
+// must survive a save byte for byte.
+std::string sample_map()
+{
+    std::string text = "Made-up map for the editor tests\r\n\r\nTiming\r\n";
+    for (int r = 0; r < 14; ++r) {
+        char row[96];
+        std::snprintf(row, sizeof row, "%02x 0x%02X %02X%02X %02X %02X %02X %02X %02X %02X %02X %02X %02X %02X %02X  ; row %d\r\n",
+                      0x10 + r, 0x11 + r, 0x12 + r, 0x13 + r, 0x14 + r, 0x15 + r, 0x16 + r, 0x17 + r, 0x18 + r,
+                      0x19 + r, 0x1A + r, 0x1B + r, 0x1C + r, 0x1D + r, 0x1E + r, r);
+        text += row;
+    }
+    text += "\nFuel\n";
+    for (int r = 0; r < 9; ++r) {
+        char row[64];
+        std::snprintf(row, sizeof row, "%02X %02X %02X %02X %02X %02X %02X %02X %02X\n", 0x40 + r, 0x48 + r,
+                      0x50 + r, 0x58 + r, 0x60 + r, 0x68 + r, 0x70 + r, 0x78 + r, 0x80 + r);
+        text += row;
+    }
+    return text + "; end\n\x1A after the end";
+}
+
+// The editor in a pane of a known locale; the shell reports how it ended
+// and keeps the pane open.
+std::string editor_command(const ScratchDir& dir, const std::string& arguments)
+{
+    return "bash -c \"trap true INT; export LC_ALL=C.UTF-8; stty -g > " + dir.path() + "/before; printf 'before the editor\\n'; " +
+           MAPEDIT_PATH + " " + arguments + "; echo status=\\$?; stty -g > " + dir.path() + "/after; sleep 60\"";
+}
+
+bool has(const std::string& screen, const std::string& text)
+{
+    return screen.find(text) != std::string::npos;
+}
+
+void wait_for(const TmuxSession& tmux, const std::string& text)
+{
+    ASSERT_TRUE(tmux.wait_for_screen([&](const std::string& s) { return has(s, text); })) << "waiting for \"" << text
+                                                                                            << "\"\n" << tmux.capture();
+}
+
+void expect_terminal_restored(const TmuxSession& tmux, const ScratchDir& dir, const std::string& status)
+{
+    wait_for(tmux, "status=");
+    std::string screen = tmux.capture();
+    EXPECT_TRUE(has(screen, "before the editor")) << screen;
+    EXPECT_TRUE(has(screen, status)) << screen;
+    EXPECT_FALSE(has(screen, "Timing table")) << screen;
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "0 1");
+    EXPECT_EQ(read_file(dir.path() + "/after"), read_file(dir.path() + "/before")) << "terminal settings";
+}
+
+// The line of the screen that shows row r of the timing grid.
+std::string timing_line(const std::string& screen, int r)
+{
+    std::size_t pos = 0;
+    for (int line = 0; line < 2 + r; ++line)
+        pos = screen.find('\n', pos) + 1;
+    return screen.substr(pos, screen.find('\n', pos) - pos);
+}
+
+TEST(MapeditProgram, FailuresAtStartAreTheSuitesMessages)
+{
+    ScratchDir dir;
+    std::string incomplete = dir.file("short.txt", "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E\r\n");
+    std::string map = dir.file("map.txt", sample_map());
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, 22, "Format is MAPEDIT TextFile [ReferenceFile]: Invalid argument\r\n"},
+        {{map, map, map}, 22, "Format is MAPEDIT TextFile [ReferenceFile]: Invalid argument\r\n"},
+        {{dir.path() + "/missing.txt"}, 2, "Could not open input text file: No such file or directory\r\n"},
+        {{incomplete}, 23, "Could not locate all timing and fuel data in text file: \r\n"},
+        {{map, dir.path() + "/missing.hex"}, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mapedit with " << c.args.size() << " arguments");
+        ProgramRun run = run_program(MAPEDIT_PATH, c.args);
+        EXPECT_EQ(run.status, c.status);
+        if (c.message) {
+            EXPECT_EQ(run.err, c.message);
+        }
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(MapeditProgram, WithoutATerminalItSaysSo)
+{
+    ScratchDir dir;
+    ProgramRun run = run_program("/usr/bin/setsid", {"-w", MAPEDIT_PATH, dir.file("map.txt", sample_map())});
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(has(run.err, "Could not start the terminal")) << run.err;
+}
+
+TEST(MapeditTerminal, EditSelectUndoSaveQuitKeepsEveryOtherByte)
+{
+    ScratchDir dir;
+    std::string original = sample_map();
+    std::string map = dir.file("map.txt", original);
+    TmuxSession tmux(editor_command(dir, map), 100, 30);
+    wait_for(tmux, "Timing row 0 col 0  0x0C1A  10 = 16");
+
+    tmux.send_keys("Right Right Down 3 f");
+    wait_for(tmux, "Timing row 1 col 2  0x0C2B  3F = 63  opened 13");
+    // The rectangle from (1, 2) to (2, 3), less 0A, then undone.
+    tmux.send_keys("v Right Down o - 0 A Enter");
+    wait_for(tmux, "4 cells changed");
+    EXPECT_TRUE(has(timing_line(tmux.capture(), 2), " 12 13 0A 0B 16 ")) << tmux.capture();
+    tmux.send_keys("u");
+    wait_for(tmux, "Undone: 4 cells");
+    tmux.send_keys("Escape w");
+    wait_for(tmux, "Saved");
+    tmux.send_keys("q");
+    expect_terminal_restored(tmux, dir, "status=0");
+
+    std::string expected = original;
+    std::string second_row = "11 0x12 1314 ";
+    expected.replace(expected.find(second_row) + 8, 2, "3F"); // the glued pair's first half
+    EXPECT_EQ(read_file(map), expected);
+}
+
+TEST(MapeditTerminal, QuittingWithUnsavedChangesAsks)
+{
+    ScratchDir dir;
+    std::string original = sample_map();
+    std::string map = dir.file("map.txt", original);
+    TmuxSession tmux(editor_command(dir, map), 90, 28);
+    wait_for(tmux, "Timing row 0 col 0");
+    tmux.send_keys("7 e q");
+    wait_for(tmux, "Quit without saving?");
+    tmux.send_keys("n");
+    wait_for(tmux, "Not quit");
+    tmux.send_keys("q y");
+    expect_terminal_restored(tmux, dir, "status=0");
+    EXPECT_EQ(read_file(map), original);
+}
+
+TEST(MapeditTerminal, ResizeMovesTheGraphBeside)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    TmuxSession tmux(editor_command(dir, map), 80, 24);
+    wait_for(tmux, "Timing row 0 col 0");
+    auto first_line = [&] { std::string s = tmux.capture(); return s.substr(0, s.find('\n')); };
+    EXPECT_FALSE(has(first_line(), "Timing row 0 (bright)")) << "below the grids at 80 columns";
+    tmux.resize(200, 50);
+    ASSERT_TRUE(tmux.wait_for_screen([&](const std::string&) { return has(first_line(), "Timing row 0 (bright)"); }))
+        << tmux.capture();
+    tmux.resize(60, 12);
+    wait_for(tmux, "The window is too small");
+    tmux.send_keys("q");
+    expect_terminal_restored(tmux, dir, "status=0");
+}
+
+TEST(MapeditTerminal, CompareViewMarksTheCellsThatDiffer)
+{
+    ScratchDir dir;
+    std::string original = sample_map();
+    std::string map = dir.file("map.txt", original);
+    std::string changed = original;
+    changed.replace(changed.find("13 0x14 1516 17"), 15, "13 0x14 15FF 17"); // timing row 3, column 3
+    std::string reference = dir.file("reference.txt", changed);
+    TmuxSession tmux(editor_command(dir, map + " " + reference), 100, 30);
+    wait_for(tmux, "ref 10 +0");
+    std::string screen = tmux.capture();
+    int marks = 0;
+    for (char ch : screen)
+        marks += ch == '*';
+    EXPECT_EQ(marks, 1) << screen;
+    EXPECT_EQ(timing_line(screen, 3).substr(2 + 3 * 3, 3), "*16") << screen;
+    tmux.send_keys("n");
+    wait_for(tmux, "Timing row 3 col 3  0x0C4A  16 = 22  opened 16  ref FF -233");
+    tmux.send_keys("f f");
+    ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) { return !has(s, "*"); })) << tmux.capture();
+    tmux.send_keys("q y");
+    expect_terminal_restored(tmux, dir, "status=0");
+}
+
+TEST(MapeditTerminal, CtrlCRestoresTheTerminal)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    TmuxSession tmux(editor_command(dir, map), 90, 28);
+    wait_for(tmux, "Timing row 0 col 0");
+    tmux.send_keys("7");
+    tmux.send_keys("C-c");
+    expect_terminal_restored(tmux, dir, "status=130");
+}
+
+TEST(MapeditTerminal, SuspendAndContinue)
+{
+    // Job control needs an interactive shell, as a user has.
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    TmuxSession tmux("bash --norc --noprofile -i", 90, 28);
+    tmux.send_keys("'export LC_ALL=C.UTF-8; stty -g > " + dir.path() + "/before; printf \"before the editor\\n\"' Enter");
+    tmux.send_keys(std::string("'") + MAPEDIT_PATH + " " + map + "' Enter");
+    wait_for(tmux, "Timing row 0 col 0");
+    tmux.send_keys("Down");
+    wait_for(tmux, "Timing row 1 col 0");
+
+    tmux.send_keys("C-z");
+    wait_for(tmux, "Stopped");
+    EXPECT_FALSE(has(tmux.capture(), "Timing table"));
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "0 1");
+
+    tmux.send_keys("fg Enter");
+    wait_for(tmux, "Timing row 1 col 0");
+    EXPECT_EQ(tmux.format("#{alternate_on}"), "1");
+    tmux.send_keys("Down");
+    wait_for(tmux, "Timing row 2 col 0");
+    tmux.send_keys("q");
+    tmux.send_keys("'echo status=$?; stty -g > " + dir.path() + "/after' Enter");
+    expect_terminal_restored(tmux, dir, "status=0");
+}
+
+}
