@@ -1,6 +1,7 @@
 // The text of a comparison.
 #include "diff_report.h"
 
+#include <cstdarg>
 #include <cstdlib>
 
 namespace {
@@ -11,19 +12,24 @@ constexpr std::size_t SHOWN_RANGE_BYTES = 8;
 struct Report {
     std::FILE* out;
 
-    template <typename... Args>
-    void line(const char* format, Args... args)
+    [[gnu::format(printf, 2, 3)]] void text(const char* format, ...)
     {
-        if constexpr (sizeof...(args) == 0)
-            std::fputs(format, out);
-        else
-            std::fprintf(out, format, args...);
+        std::va_list args;
+        va_start(args, format);
+        std::vfprintf(out, format, args);
+        va_end(args);
+    }
+
+    [[gnu::format(printf, 2, 3)]] void line(const char* format, ...)
+    {
+        std::va_list args;
+        va_start(args, format);
+        std::vfprintf(out, format, args);
+        va_end(args);
         std::fputs("\r\n", out);
     }
 
-    void text(const char* s) { std::fputs(s, out); }
-    template <typename... Args>
-    void text(const char* format, Args... args) { std::fprintf(out, format, args...); }
+    void end_line() { std::fputs("\r\n", out); }
 };
 
 const char* plural(int count, const char* one, const char* many)
@@ -45,7 +51,7 @@ void grid(Report& report, const TableComparison<Fill>& table, int columns)
     report.text("   ");
     for (int c = 0; c < columns; ++c)
         report.text(" %2d", c);
-    report.line("");
+    report.end_line();
     const CellChange* next = table.changes.list().data();
     const CellChange* end = next + table.changes.count;
     for (int r = 0; r < rows; ++r) {
@@ -56,7 +62,7 @@ void grid(Report& report, const TableComparison<Fill>& table, int columns)
             else
                 report.text(" ..");
         }
-        report.line("");
+        report.end_line();
     }
 }
 
@@ -110,7 +116,7 @@ void range_line(Report& report, const EpromImage& a, const EpromImage& b, const 
     if (range.size() == 1)
         report.text("0x%04X         1 byte ", range.first);
     else
-        report.text("0x%04X-0x%04X %4zu bytes", range.first, range.last, range.size());
+        report.text("0x%04X-0x%04X %4u bytes", range.first, range.last, static_cast<unsigned>(range.size()));
     if (range.size() <= SHOWN_RANGE_BYTES) {
         report.text("  A:");
         for (std::size_t at = range.first; at <= range.last; ++at)
@@ -119,7 +125,7 @@ void range_line(Report& report, const EpromImage& a, const EpromImage& b, const 
         for (std::size_t at = range.first; at <= range.last; ++at)
             report.text(" %02X", b.bytes[at]);
     }
-    report.line("");
+    report.end_line();
 }
 
 void image_section(Report& report, const MapComparison& comparison, const EpromImage& a, const EpromImage& b)
@@ -131,10 +137,10 @@ void image_section(Report& report, const MapComparison& comparison, const EpromI
         report.line("Outside the tables: no differences");
         return;
     }
-    std::size_t bytes = 0;
+    unsigned bytes = 0;
     for (const AddressRange& range : ranges.list())
-        bytes += range.size();
-    report.line("Outside the tables: %zu %s in %d %s", bytes, bytes == 1 ? "byte differs" : "bytes differ", ranges.count,
+        bytes += static_cast<unsigned>(range.size());
+    report.line("Outside the tables: %u %s in %d %s", bytes, bytes == 1 ? "byte differs" : "bytes differ", ranges.count,
                 plural(ranges.count, "range", "ranges"));
     for (const AddressRange& range : ranges.list())
         range_line(report, a, b, range);
@@ -146,10 +152,10 @@ bool write_diff_report(const MapSource& a, const MapSource& b, const MapComparis
 {
     Report report {out};
     table_section(report, "Timing", comparison.timing, TIMING_COLUMNS);
-    report.line("");
+    report.end_line();
     table_section(report, "Fuel", comparison.fuel, FUEL_COLUMNS);
     if (comparison.images) {
-        report.line("");
+        report.end_line();
         image_section(report, comparison, a.image, b.image);
     }
     return !std::ferror(out);

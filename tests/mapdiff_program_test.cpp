@@ -1,9 +1,9 @@
 // Runs the built mapdiff on pairs of maps and images, and checks it against srecord.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -280,13 +280,16 @@ std::set<unsigned> srec_cmp_addresses(const std::string& a, const std::string& b
     EXPECT_NE(start, std::string::npos) << out;
     if (start == std::string::npos)
         return addresses;
-    std::regex range("0x([0-9a-f]+)( - 0x([0-9a-f]+))?");
-    std::string rest = out.substr(start);
-    for (std::sregex_iterator m(rest.begin(), rest.end(), range), end; m != end; ++m) {
-        unsigned first = static_cast<unsigned>(std::stoul((*m)[1], nullptr, 16));
-        unsigned last = (*m)[3].matched ? static_cast<unsigned>(std::stoul((*m)[3], nullptr, 16)) : first;
+    const char* at = out.c_str() + start;
+    while ((at = std::strstr(at, "0x")) != nullptr) {
+        char* end;
+        unsigned first = static_cast<unsigned>(std::strtoul(at + 2, &end, 16));
+        unsigned last = first;
+        if (std::strncmp(end, " - 0x", 5) == 0)
+            last = static_cast<unsigned>(std::strtoul(end + 5, &end, 16));
         for (unsigned address = first; address <= last; ++address)
             addresses.insert(address);
+        at = end;
     }
     return addresses;
 }
@@ -327,30 +330,55 @@ TEST(MapdiffProgram, ReportsWhatSrecordFindsInRandomImages)
         ASSERT_EQ(bytes_b.size(), EPROM_BYTES);
 
         std::set<unsigned> reported;
-        std::regex cell(R"(^ *\d+ +\d+  0x([0-9A-F]{4}) ([0-9A-F]{2}) ([0-9A-F]{2})  [-+][0-9A-F]{2} +[-+]\d+\r$)");
-        std::regex range(R"(^0x([0-9A-F]{4})(-0x([0-9A-F]{4}))? +\d+ bytes?( +A:((?: [0-9A-F]{2})+)  B:((?: [0-9A-F]{2})+))?\r$)");
         std::istringstream lines(run.out);
         for (std::string line; std::getline(lines, line);) {
-            std::smatch m;
-            if (std::regex_match(line, m, cell)) {
-                unsigned address = static_cast<unsigned>(std::stoul(m[1], nullptr, 16));
+            ASSERT_EQ(line.back(), '\r');
+            line.pop_back();
+            unsigned row, column, address, byte_a, byte_b, hex_difference;
+            char sign;
+            int difference, used = -1;
+            std::sscanf(line.c_str(), "%u %u 0x%4x %2x %2x %c%2x %d%n", &row, &column, &address, &byte_a, &byte_b,
+                        &sign, &hex_difference, &difference, &used);
+            if (used == static_cast<int>(line.size())) {
                 EXPECT_TRUE(reported.insert(address).second) << line;
-                EXPECT_EQ(std::stoul(m[2], nullptr, 16), bytes_a[address]) << line;
-                EXPECT_EQ(std::stoul(m[3], nullptr, 16), bytes_b[address]) << line;
-            } else if (std::regex_match(line, m, range)) {
-                unsigned first = static_cast<unsigned>(std::stoul(m[1], nullptr, 16));
-                unsigned last = m[3].matched ? static_cast<unsigned>(std::stoul(m[3], nullptr, 16)) : first;
-                // Short ranges show their bytes.
-                EXPECT_EQ(m[4].matched, last - first < 8) << line;
-                std::istringstream shown_a(m[5].str()), shown_b(m[6].str());
-                for (unsigned address = first; address <= last; ++address) {
-                    EXPECT_TRUE(reported.insert(address).second) << line;
-                    unsigned byte_a = 0, byte_b = 0;
-                    if (m[4].matched) {
-                        EXPECT_TRUE(shown_a >> std::hex >> byte_a && shown_b >> std::hex >> byte_b) << line;
-                        EXPECT_EQ(byte_a, bytes_a[address]) << line;
-                        EXPECT_EQ(byte_b, bytes_b[address]) << line;
-                    }
+                EXPECT_EQ(byte_a, bytes_a[address]) << line;
+                EXPECT_EQ(byte_b, bytes_b[address]) << line;
+                continue;
+            }
+            if (!line.starts_with("0x"))
+                continue;
+            // A range: "0xFIRST-0xLAST  N bytes" or "0xFIRST  1 byte", short ones with their bytes.
+            unsigned first, last, size;
+            if (std::sscanf(line.c_str(), "0x%4x-0x%4x %u bytes%n", &first, &last, &size, &used) == 3) {
+            } else if (std::sscanf(line.c_str(), "0x%4x 1 byte%n", &first, &used) == 1) {
+                last = first;
+                size = 1;
+            } else {
+                ADD_FAILURE() << "not a range: " << line;
+                continue;
+            }
+            EXPECT_EQ(size, last - first + 1) << line;
+            std::istringstream shown(line.substr(static_cast<std::size_t>(used)));
+            std::string label_a, label_b;
+            std::vector<unsigned> shown_a(size), shown_b(size);
+            bool with_bytes = static_cast<bool>(shown >> label_a);
+            if (with_bytes) {
+                EXPECT_EQ(label_a, "A:") << line;
+                for (unsigned& byte : shown_a)
+                    shown >> std::hex >> byte;
+                shown >> label_b;
+                EXPECT_EQ(label_b, "B:") << line;
+                for (unsigned& byte : shown_b)
+                    shown >> std::hex >> byte;
+                EXPECT_TRUE(shown) << line;
+            }
+            // Short ranges show their bytes.
+            EXPECT_EQ(with_bytes, size <= 8) << line;
+            for (unsigned i = 0; i < size; ++i) {
+                EXPECT_TRUE(reported.insert(first + i).second) << line;
+                if (with_bytes) {
+                    EXPECT_EQ(shown_a[i], bytes_a[first + i]) << line;
+                    EXPECT_EQ(shown_b[i], bytes_b[first + i]) << line;
                 }
             }
         }
