@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <unistd.h>
 
 #include "host_error_text.h"
+#include "raw_file.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::size_t append(char* buffer, std::size_t size, std::size_t used, std::string
     used = append(line.data(), line.size(), used, "\r\n");
 
     errno = status;
-    ssize_t ignored = write(STDERR_FILENO, line.data(), used);
+    long ignored = write_raw_file(2, line.data(), used);
     (void)ignored;
     std::exit(status);
 }

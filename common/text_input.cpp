@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "raw_file.h"
 
 // MAPTOOLS_SCALAR builds the portable path that hosts without SSE2 run.
 #if defined(__SSE2__) && !defined(MAPTOOLS_SCALAR)
@@ -44,8 +43,8 @@ bool refill(TextInput& input)
     input.block_start += input.end;
     for (;;) {
         std::size_t limit = std::min(INPUT_BLOCK_BYTES, input.read_limit);
-        ssize_t n = input.memory ? static_cast<ssize_t>(read_memory(input, limit))
-                                 : read(input.fd, input.block.data(), limit);
+        long n = input.memory ? static_cast<long>(read_memory(input, limit))
+                              : read_raw_file(input.fd, input.block.data(), limit);
         if (n > 0) {
             input.pos = 0;
             input.end = static_cast<std::size_t>(n);
@@ -147,14 +146,9 @@ bool read_line_in_block(TextInput& input, TextLine& line)
 
 bool open_text_input(TextInput& input, const char* path)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = open_raw_file(path);
     if (fd < 0)
         return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        close(fd);
-        return false;
-    }
     reset(input, fd);
     return true;
 }
@@ -175,7 +169,7 @@ void attach_text_memory(TextInput& input, const char* data, std::size_t size)
 void close_text_input(TextInput& input)
 {
     if (input.fd >= 0)
-        close(input.fd);
+        close_raw_file(input.fd);
     input.fd = -1;
     input.ended = true;
 }

@@ -7,6 +7,7 @@
 #include "input_is_output.h"
 #include "intel_hex.h"
 #include "map_text_writer.h"
+#include "program_start.h"
 #include "text_input.h"
 
 static TextInput hex_input;
@@ -14,6 +15,7 @@ static EpromImage image;
 
 int main(int argc, char** argv)
 {
+    start_program(argc, argv);
     if (argc != 2)
         fatal_error(SuiteFailure::InvalidArgument, "Format is MAPDUMP HexFile [> OutFile]");
     if (!open_text_input(hex_input, argv[1]))

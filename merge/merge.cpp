@@ -7,6 +7,7 @@
 #include "fatal_error.h"
 #include "input_is_output.h"
 #include "intel_hex.h"
+#include "program_start.h"
 #include "merge_tables.h"
 #include "text_input.h"
 
@@ -25,6 +26,7 @@ static MergeTables tables;
 
 int main(int argc, char** argv)
 {
+    start_program(argc, argv);
     if (argc != 3)
         fatal_error(SuiteFailure::InvalidArgument, PROGRAM.usage_message);
     if (!open_text_input(hex_input, argv[1]))

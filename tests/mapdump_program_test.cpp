@@ -9,6 +9,7 @@
 
 #include "hex_scan.h"
 #include "intel_hex.h"
+#include "program_sets.h"
 #include "test_support.h"
 
 namespace {
@@ -51,9 +52,13 @@ int count_values(const std::string& line, int max_count)
 
 const std::string USAGE = "Format is MAPDUMP HexFile [> OutFile]: Invalid argument\r\n";
 
+class MapdumpProgram : public ::testing::TestWithParam<ProgramSet> {};
+
 }
 
-TEST(MapdumpProgram, Failures)
+INSTANTIATE_TEST_SUITE_P(Hosts, MapdumpProgram, ::testing::ValuesIn(program_sets()), program_set_name);
+
+TEST_P(MapdumpProgram, Failures)
 {
     ScratchDir dir;
     std::string hex = dir.file("image.hex", ":00000001FF\r\n");
@@ -73,19 +78,19 @@ TEST(MapdumpProgram, Failures)
         {"a directory", {dir.path()}, 2, "Could not open input hex file: No such file or directory\r\n"},
         {"invalid value", {dir.file("bad.hex", ":01000000G7\r\n")}, 34, "Invalid value in hex file: Result too large\r\n"},
         {"beyond the image", {dir.file("far.hex", ":0110000011DE\r\n")}, 34, "Address out of range in hex file: Result too large\r\n"},
-        {"unreadable", {"/proc/self/mem"}, 5, "Could not read input hex file: Input/output error\r\n"},
-        {"stdout to /dev/full", {hex}, 28, "Could not write output text file: No space left on device\r\n", full},
+        {"stdout to /dev/full", {hex}, 28, "Could not write output text file: No space left on device
+", full},
     };
     for (const Failure& c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramRun run = run_program(MAPDUMP_PATH, c.args, c.options);
+        ProgramRun run = GetParam().run(&ProgramSet::mapdump, c.args, c.options);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
     }
 }
 
-TEST(MapdumpProgram, WritesRowsHeadingsThatAreNoRowsAndTheQuarterNote)
+TEST_P(MapdumpProgram, WritesRowsHeadingsThatAreNoRowsAndTheQuarterNote)
 {
     ScratchDir dir;
     EpromImage image;
@@ -93,7 +98,7 @@ TEST(MapdumpProgram, WritesRowsHeadingsThatAreNoRowsAndTheQuarterNote)
         image.bytes[0x0C1A + i] = static_cast<std::uint8_t>(i);
     for (std::size_t i = 0; i < 81; ++i)
         image.bytes[0x0EB8 + i] = static_cast<std::uint8_t>(0xF0 - i);
-    ProgramRun plain = run_program(MAPDUMP_PATH, {dir.file("a.hex", hex_text(mirrored(image)))});
+    ProgramRun plain = GetParam().run(&ProgramSet::mapdump, {dir.file("a.hex", hex_text(mirrored(image)))});
     ASSERT_EQ(plain.status, 0);
     EXPECT_EQ(plain.err, "");
     std::vector<std::string> lines = lines_of(plain.out);
@@ -109,7 +114,7 @@ TEST(MapdumpProgram, WritesRowsHeadingsThatAreNoRowsAndTheQuarterNote)
     }
 
     image.bytes[0x0123] = 0x42;  // a lower quarter now differs from the top
-    ProgramRun noted = run_program(MAPDUMP_PATH, {dir.file("b.hex", hex_text(image))});
+    ProgramRun noted = GetParam().run(&ProgramSet::mapdump, {dir.file("b.hex", hex_text(image))});
     std::vector<std::string> noted_lines = lines_of(noted.out);
     ASSERT_EQ(noted_lines.size(), lines.size() + 1);
     EXPECT_NE(noted_lines[0].find("differ"), std::string::npos);
@@ -117,7 +122,7 @@ TEST(MapdumpProgram, WritesRowsHeadingsThatAreNoRowsAndTheQuarterNote)
     EXPECT_EQ(std::vector<std::string>(noted_lines.begin() + 1, noted_lines.end()), lines);
 }
 
-TEST(MapdumpProgram, RoundTripsOnRandomImages)
+TEST_P(MapdumpProgram, RoundTripsOnRandomImages)
 {
     std::mt19937 random(2026);
     for (int round = 0; round < 8; ++round) {
@@ -125,15 +130,15 @@ TEST(MapdumpProgram, RoundTripsOnRandomImages)
         ScratchDir dir;
         EpromImage image = random_image(random);
         std::string hex = dir.file("image.hex", hex_text(image));
-        ProgramRun dumped = run_program(MAPDUMP_PATH, {hex});
+        ProgramRun dumped = GetParam().run(&ProgramSet::mapdump, {hex});
         ASSERT_EQ(dumped.status, 0);
         std::string map = dir.file("map.txt", dumped.out);
 
         // Merging an image's own map gives the image with its top quarter mirrored.
-        for (const char* merge : {MAPMERGE_PATH, TIMMERGE_PATH}) {
-            ProgramRun merged = run_program(merge, {hex, map});
+        for (const std::string ProgramSet::*merge : {&ProgramSet::mapmerge, &ProgramSet::timmerge}) {
+            ProgramRun merged = GetParam().run(merge, {hex, map});
             ASSERT_EQ(merged.status, 0) << merged.err;
-            EXPECT_EQ(merged.out, hex_text(mirrored(image))) << merge;
+            EXPECT_EQ(merged.out, hex_text(mirrored(image))) << GetParam().*merge;
         }
 
         // The map of a merged image gives back the rows that were merged.
@@ -141,9 +146,9 @@ TEST(MapdumpProgram, RoundTripsOnRandomImages)
         for (int r = 0; r < 23; ++r) {
             rows += hex_row(r < 14 ? 15 : 9, [&](int) { return static_cast<int>(random() & 0xFF); }) + "\r\n";
         }
-        ProgramRun merged = run_program(MAPMERGE_PATH, {hex, dir.file("rows.txt", "; tune\r\n" + rows)});
+        ProgramRun merged = GetParam().run(&ProgramSet::mapmerge, {hex, dir.file("rows.txt", "; tune\r\n" + rows)});
         ASSERT_EQ(merged.status, 0);
-        ProgramRun again = run_program(MAPDUMP_PATH, {dir.file("merged.hex", merged.out)});
+        ProgramRun again = GetParam().run(&ProgramSet::mapdump, {dir.file("merged.hex", merged.out)});
         std::string kept;
         for (const std::string& line : lines_of(again.out)) {
             int count = count_values(line, 16);
@@ -153,4 +158,15 @@ TEST(MapdumpProgram, RoundTripsOnRandomImages)
         EXPECT_EQ(kept, rows);
         EXPECT_EQ(again.out.find("differ"), std::string::npos);
     }
+}
+
+TEST_P(MapdumpProgram, ReadErrorIsTheHostsError)
+{
+    // Linux cannot read its own memory file (EIO); Windows refuses a read of that kind (EINVAL).
+    const bool windows = GetParam().name == "Wine";
+    ProgramRun run = GetParam().run(&ProgramSet::mapdump, {"/proc/self/mem"});
+    EXPECT_EQ(run.status, windows ? 22 : 5);
+    EXPECT_EQ(run.err, std::string("Could not read input hex file: ") +
+                           (windows ? "Invalid argument\r\n" : "Input/output error\r\n"));
+    EXPECT_EQ(run.out, "");
 }

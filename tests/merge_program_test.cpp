@@ -1,10 +1,12 @@
 // Runs the built mapmerge and timmerge on small fixtures.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "program_sets.h"
 #include "test_support.h"
 
 namespace {
@@ -96,9 +98,13 @@ Image patterned_image()
     return image;
 }
 
+using Program = const std::string ProgramSet::*;
+constexpr Program MAPMERGE = &ProgramSet::mapmerge;
+constexpr Program TIMMERGE = &ProgramSet::timmerge;
+
 struct MergeCase {
     const char* name;
-    const char* program;
+    Program program;
     std::vector<std::string> args; // "HEX" and "MAP" stand for the fixture files
     std::string hex;
     std::string map;
@@ -114,36 +120,30 @@ const std::string BAD_VALUE = "Invalid value in hex file: Result too large\r\n";
 
 const MergeCase failure_cases[] = {
     // arguments
-    {"no argument", MAPMERGE_PATH, {}, "", FULL_MAP, 22, MAPMERGE_USAGE},
-    {"one argument", MAPMERGE_PATH, {"HEX"}, "", FULL_MAP, 22, MAPMERGE_USAGE},
-    {"three arguments", MAPMERGE_PATH, {"HEX", "MAP", "MAP"}, "", FULL_MAP, 22, MAPMERGE_USAGE},
-    {"timmerge, one argument", TIMMERGE_PATH, {"HEX"}, "", FULL_MAP, 22, TIMMERGE_USAGE},
+    {"no argument", MAPMERGE, {}, "", FULL_MAP, 22, MAPMERGE_USAGE},
+    {"one argument", MAPMERGE, {"HEX"}, "", FULL_MAP, 22, MAPMERGE_USAGE},
+    {"three arguments", MAPMERGE, {"HEX", "MAP", "MAP"}, "", FULL_MAP, 22, MAPMERGE_USAGE},
+    {"timmerge, one argument", TIMMERGE, {"HEX"}, "", FULL_MAP, 22, TIMMERGE_USAGE},
 
     // opening, hex file first
-    {"missing hex file", MAPMERGE_PATH, {"missing.hex", "missing.txt"}, "", "", 2, NO_HEX},
-    {"hex file is a directory", MAPMERGE_PATH, {".", "MAP"}, "", FULL_MAP, 2, NO_HEX},
-    {"missing map file", MAPMERGE_PATH, {"HEX", "missing.txt"}, "", "", 2, NO_MAP},
-    {"map file is a directory", TIMMERGE_PATH, {"HEX", "."}, "", "", 2, NO_MAP},
-    {"map not found before the hex is read", MAPMERGE_PATH, {"HEX", "missing.txt"}, ":01000000G7\r\n", "", 2, NO_MAP},
+    {"missing hex file", MAPMERGE, {"missing.hex", "missing.txt"}, "", "", 2, NO_HEX},
+    {"hex file is a directory", MAPMERGE, {".", "MAP"}, "", FULL_MAP, 2, NO_HEX},
+    {"missing map file", MAPMERGE, {"HEX", "missing.txt"}, "", "", 2, NO_MAP},
+    {"map file is a directory", TIMMERGE, {"HEX", "."}, "", "", 2, NO_MAP},
+    {"map not found before the hex is read", MAPMERGE, {"HEX", "missing.txt"}, ":01000000G7\r\n", "", 2, NO_MAP},
 
     // contents, hex file first
-    {"invalid hex value before a short map", MAPMERGE_PATH, {"HEX", "MAP"}, ":01000000G7\r\n", "", 34, BAD_VALUE},
-    {"address beyond the image", TIMMERGE_PATH, {"HEX", "MAP"}, ":0110000011DE\r\n", FULL_MAP, 34,
+    {"invalid hex value before a short map", MAPMERGE, {"HEX", "MAP"}, ":01000000G7\r\n", "", 34, BAD_VALUE},
+    {"address beyond the image", TIMMERGE, {"HEX", "MAP"}, ":0110000011DE\r\n", FULL_MAP, 34,
      "Address out of range in hex file: Result too large\r\n"},
-    {"13 timing rows", MAPMERGE_PATH, {"HEX", "MAP"}, "", timing_rows(0, 13) + fuel_rows(0, 9), 23,
+    {"13 timing rows", MAPMERGE, {"HEX", "MAP"}, "", timing_rows(0, 13) + fuel_rows(0, 9), 23,
      "Could not locate all timing and fuel data in text file: \r\n"},
-    {"13 timing rows, timmerge", TIMMERGE_PATH, {"HEX", "MAP"}, "", timing_rows(0, 13) + fuel_rows(0, 9), 23,
+    {"13 timing rows, timmerge", TIMMERGE, {"HEX", "MAP"}, "", timing_rows(0, 13) + fuel_rows(0, 9), 23,
      "Could not locate all timing data in text file: \r\n"},
-    {"no fuel rows", MAPMERGE_PATH, {"HEX", "MAP"}, "", timing_rows(0, 14), 23,
+    {"no fuel rows", MAPMERGE, {"HEX", "MAP"}, "", timing_rows(0, 14), 23,
      "Could not locate all timing and fuel data in text file: \r\n"},
-    {"rows behind a Ctrl-Z", MAPMERGE_PATH, {"HEX", "MAP"}, "", timing_rows(0, 14) + "\x1A" + fuel_rows(0, 9), 23,
+    {"rows behind a Ctrl-Z", MAPMERGE, {"HEX", "MAP"}, "", timing_rows(0, 14) + "\x1A" + fuel_rows(0, 9), 23,
      "Could not locate all timing and fuel data in text file: \r\n"},
-
-    // read errors are not the end of the input
-    {"unreadable hex file", MAPMERGE_PATH, {"/proc/self/mem", "MAP"}, "", FULL_MAP, 5,
-     "Could not read input hex file: Input/output error\r\n"},
-    {"unreadable map file", TIMMERGE_PATH, {"HEX", "/proc/self/mem"}, "", "", 5,
-     "Could not read input text file: Input/output error\r\n"},
 };
 
 std::vector<std::string> fixture_args(const ScratchDir& dir, const MergeCase& c)
@@ -156,38 +156,42 @@ std::vector<std::string> fixture_args(const ScratchDir& dir, const MergeCase& c)
     return args;
 }
 
+class MergePrograms : public ::testing::TestWithParam<ProgramSet> {};
+
 }
 
-TEST(MergePrograms, Failures)
+INSTANTIATE_TEST_SUITE_P(Hosts, MergePrograms, ::testing::ValuesIn(program_sets()), program_set_name);
+
+TEST_P(MergePrograms, Failures)
 {
     for (const MergeCase& c : failure_cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
-        ProgramRun run = run_program(c.program, fixture_args(dir, c));
+        ProgramRun run = GetParam().run(c.program, fixture_args(dir, c));
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "") << "nothing reaches standard output after a failure";
     }
 }
 
-TEST(MergePrograms, MergedImagesReadBackByAPeer)
+TEST_P(MergePrograms, MergedImagesReadBackByAPeer)
 {
     const Image before = patterned_image();
     struct Success {
         const char* name;
-        const char* program;
+        Program program;
         std::string map;
         bool with_fuel;
     };
     const Success cases[] = {
-        {"mapmerge", MAPMERGE_PATH, FULL_MAP, true},
-        {"timmerge", TIMMERGE_PATH, FULL_MAP, false},
-        {"timmerge without fuel rows", TIMMERGE_PATH, timing_rows(0, 14) + "\x1A garbage", false},
-        {"fuel rows first, mixed in", MAPMERGE_PATH,
+        {"mapmerge", MAPMERGE, FULL_MAP, true},
+        {"timmerge", TIMMERGE, FULL_MAP, false},
+        {"timmerge without fuel rows", TIMMERGE, timing_rows(0, 14) + "\x1A garbage", false},
+        {"fuel rows first, mixed in", MAPMERGE,
          fuel_rows(0, 4) + timing_rows(0, 7) + fuel_rows(4, 9) + timing_rows(7, 14), true},
-        {"surplus rows are passed over", MAPMERGE_PATH,
+        {"surplus rows are passed over", MAPMERGE,
          timing_rows(0, 14) + row_line(15, 0, fuel_value) + fuel_rows(0, 9) + "anything\x80\x1A", true},
-        {"LF line ends and a last line without one", MAPMERGE_PATH,
+        {"LF line ends and a last line without one", MAPMERGE,
          [] {
              std::string map;
              for (char ch : FULL_MAP)
@@ -203,7 +207,7 @@ TEST(MergePrograms, MergedImagesReadBackByAPeer)
         ScratchDir dir;
         std::string hex = dir.file("image.hex", hex_of(before));
         std::string map = dir.file("map.txt", c.map);
-        ProgramRun run = run_program(c.program, {hex, map});
+        ProgramRun run = GetParam().run(c.program, {hex, map});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         ASSERT_EQ(run.out.size(), 11533u);
@@ -212,31 +216,31 @@ TEST(MergePrograms, MergedImagesReadBackByAPeer)
     }
 }
 
-TEST(MergePrograms, EmptyHexFileGivesZerosAndTheTables)
+TEST_P(MergePrograms, EmptyHexFileGivesZerosAndTheTables)
 {
     ScratchDir dir;
     std::string hex = dir.file("empty.hex", ":00000001FF\r\n");
     std::string map = dir.file("map.txt", FULL_MAP);
-    ProgramRun run = run_program(MAPMERGE_PATH, {hex, map});
+    ProgramRun run = GetParam().run(MAPMERGE, {hex, map});
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.out.substr(0, 45), ":1000000000000000000000000000000000000000F0\r\n");
     EXPECT_EQ(run.out.substr(run.out.size() - 13), ":00000001FF\r\n");
     EXPECT_EQ(decode_with_srec_cat(dir, run.out), merged_image(Image {}, true));
 }
 
-TEST(MergePrograms, LongFileNamesAreUsedWhole)
+TEST_P(MergePrograms, LongFileNamesAreUsedWhole)
 {
     ScratchDir dir;
     std::string long_name(200, 'n');
     std::string hex = dir.file(long_name + ".hex", "");
     std::string map = dir.file(long_name + ".txt", FULL_MAP);
     ASSERT_GT(hex.size(), 80u);
-    ProgramRun run = run_program(MAPMERGE_PATH, {hex, map});
+    ProgramRun run = GetParam().run(MAPMERGE, {hex, map});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
 }
 
-TEST(MergePrograms, OutputThatCannotBeWrittenIsAFailure)
+TEST_P(MergePrograms, OutputThatCannotBeWrittenIsAFailure)
 {
     ScratchDir dir;
     std::string hex = dir.file("image.hex", "");
@@ -244,13 +248,63 @@ TEST(MergePrograms, OutputThatCannotBeWrittenIsAFailure)
 
     RunOptions full;
     full.stdout_path = "/dev/full";
-    ProgramRun run = run_program(MAPMERGE_PATH, {hex, map}, full);
+    ProgramRun run = GetParam().run(MAPMERGE, {hex, map}, full);
     EXPECT_EQ(run.status, 28);
     EXPECT_EQ(run.err, "Could not write output hex file: No space left on device\r\n");
 
     RunOptions closed;
     closed.close_stdout = true;
-    run = run_program(TIMMERGE_PATH, {hex, map}, closed);
+    run = GetParam().run(TIMMERGE, {hex, map}, closed);
     EXPECT_EQ(run.status, 9);
     EXPECT_EQ(run.err, "Could not write output hex file: Bad file descriptor\r\n");
+}
+
+TEST_P(MergePrograms, ReadErrorsAreNotTheEndOfTheInput)
+{
+    // The host chooses the error: Linux cannot read its own memory file (EIO),
+    // Windows refuses to read a file of that kind at all (EINVAL).
+    const bool windows = GetParam().name == "Wine";
+    const int code = windows ? 22 : 5;
+    const std::string reason = windows ? "Invalid argument\r\n" : "Input/output error\r\n";
+    ScratchDir dir;
+    std::string hex = dir.file("image.hex", "");
+    std::string map = dir.file("map.txt", FULL_MAP);
+
+    ProgramRun run = GetParam().run(MAPMERGE, {"/proc/self/mem", map});
+    EXPECT_EQ(run.status, code);
+    EXPECT_EQ(run.err, "Could not read input hex file: " + reason);
+    EXPECT_EQ(run.out, "");
+
+    run = GetParam().run(TIMMERGE, {hex, "/proc/self/mem"});
+    EXPECT_EQ(run.status, code);
+    EXPECT_EQ(run.err, "Could not read input text file: " + reason);
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_P(MergePrograms, EveryLineEndsInOneCrLf)
+{
+    ScratchDir dir;
+    ProgramRun run = GetParam().run(MAPMERGE, {dir.file("image.hex", ""), dir.file("map.txt", FULL_MAP)});
+    ASSERT_EQ(run.status, 0);
+    std::size_t crlf_lines = 0;
+    for (std::size_t at = run.out.find("\r\n"); at != std::string::npos; at = run.out.find("\r\n", at + 2))
+        ++crlf_lines;
+    EXPECT_EQ(crlf_lines, 257u) << "256 data records and the end record";
+    EXPECT_EQ(run.out.find("\r\r\n"), std::string::npos);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 257);
+
+    ProgramRun usage = GetParam().run(MAPMERGE, {});
+    EXPECT_EQ(usage.err, MAPMERGE_USAGE);
+}
+
+TEST_P(MergePrograms, FileNamesOutsideAsciiOpen)
+{
+    ScratchDir dir;
+    // Latin, Cyrillic and CJK: no single Windows code page spells all three.
+    std::string hex = dir.file("st\u00F6ck-\u0437\u0430\u0432\u043E\u0434.hex", hex_of(patterned_image()));
+    std::string map = dir.file("\u5730\u56F3-m\u00E4p.txt", FULL_MAP);
+    ProgramRun run = GetParam().run(MAPMERGE, {hex, map});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, hex_of(merged_image(patterned_image(), true)));
 }

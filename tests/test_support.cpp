@@ -163,7 +163,8 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> argv_strings = {program};
+    std::vector<std::string> argv_strings = options.command_prefix;
+    argv_strings.push_back(program);
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argv_strings)
@@ -183,7 +184,7 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         else
             redirect(1, out_path, O_WRONLY | O_CREAT | O_TRUNC);
         redirect(2, err_path, O_WRONLY | O_CREAT | O_TRUNC);
-        execve(program.c_str(), argv.data(), envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit_seconds);

@@ -31,6 +31,8 @@ struct RunOptions {
     std::vector<std::string> env;
     // The program is killed after this long, and the test fails.
     int time_limit_seconds = 30;
+    // A command the program runs under, such as Wine.
+    std::vector<std::string> command_prefix;
 };
 
 struct ProgramRun {

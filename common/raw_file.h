@@ -1,0 +1,18 @@
+// A file's raw bytes through the host's own calls: the one place that opens,
+// reads and writes descriptors, so the text rules above it are the same everywhere.
+#pragma once
+
+#include <cstddef>
+
+// The descriptor of path opened for reading, or -1 when it cannot be opened
+// or names a directory. path is UTF-8 on every host.
+int open_raw_file(const char* path);
+
+// Up to size bytes into buffer: the count, 0 at the end of the file, or -1
+// with errno set (EINTR when a signal interrupted the read).
+long read_raw_file(int fd, char* buffer, std::size_t size);
+
+// Writes size bytes from data as they are: the count written, or -1 with errno set.
+long write_raw_file(int fd, const char* data, std::size_t size);
+
+void close_raw_file(int fd);

@@ -1,0 +1,34 @@
+// Raw file access on POSIX hosts.
+#include "raw_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int open_raw_file(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+long read_raw_file(int fd, char* buffer, std::size_t size)
+{
+    return static_cast<long>(read(fd, buffer, size));
+}
+
+long write_raw_file(int fd, const char* data, std::size_t size)
+{
+    return static_cast<long>(write(fd, data, size));
+}
+
+void close_raw_file(int fd)
+{
+    close(fd);
+}

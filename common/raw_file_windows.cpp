@@ -1,0 +1,50 @@
+// Raw file access on Windows: the UTF-8 path becomes a wide one, so every name
+// opens whatever the active code page, and the C runtime's descriptors stay in
+// binary mode, so it never turns CR LF into LF behind the text rules.
+#include "raw_file.h"
+
+#include <climits>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+namespace {
+
+// Long enough for any path the wide calls take.
+constexpr int WIDE_PATH_CHARS = 32768;
+wchar_t wide_path[WIDE_PATH_CHARS];
+
+}
+
+int open_raw_file(const char* path)
+{
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide_path, WIDE_PATH_CHARS) == 0)
+        return -1;
+    int fd = _wopen(wide_path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0)
+        return -1;
+    struct _stat64 info;
+    if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) == _S_IFDIR) {
+        _close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+long read_raw_file(int fd, char* buffer, std::size_t size)
+{
+    unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+    return _read(fd, buffer, count);
+}
+
+long write_raw_file(int fd, const char* data, std::size_t size)
+{
+    unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+    return _write(fd, data, count);
+}
+
+void close_raw_file(int fd)
+{
+    _close(fd);
+}

@@ -1,0 +1,27 @@
+// The file programs as each build made them, and how each is started, so one
+// table of cases runs against the Linux programs and the Windows ones alike.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+struct ProgramSet {
+    std::string name;                 // the test instance's name
+    std::vector<std::string> prefix;  // the command the program runs under, if any
+    std::vector<std::string> env;     // what that command needs
+    std::string mapmerge;
+    std::string timmerge;
+    std::string mapdump;
+
+    ProgramRun run(const std::string ProgramSet::*program, const std::vector<std::string>& args,
+                   RunOptions options = {}) const;
+};
+
+// The Linux build's programs, then the Windows build's under Wine when the
+// build was configured with MAPTOOLS_WINE.
+std::vector<ProgramSet> program_sets();
+
+std::string program_set_name(const ::testing::TestParamInfo<ProgramSet>& info);
