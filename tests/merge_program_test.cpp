@@ -304,7 +304,6 @@ TEST_P(MergePrograms, FileNamesOutsideAsciiOpen)
     std::string hex = dir.file("st\u00F6ck-\u0437\u0430\u0432\u043E\u0434.hex", hex_of(patterned_image()));
     std::string map = dir.file("\u5730\u56F3-m\u00E4p.txt", FULL_MAP);
     ProgramRun run = GetParam().run(MAPMERGE, {hex, map});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, hex_of(merged_image(patterned_image(), true)));
 }

@@ -24,6 +24,11 @@ std::vector<ProgramSet> program_sets()
     return sets;
 }
 
+void PrintTo(const ProgramSet& set, std::ostream* out)
+{
+    *out << set.name;
+}
+
 std::string program_set_name(const ::testing::TestParamInfo<ProgramSet>& info)
 {
     return info.param.name;

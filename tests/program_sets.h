@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,4 +25,6 @@ struct ProgramSet {
 // build was configured with MAPTOOLS_WINE.
 std::vector<ProgramSet> program_sets();
 
+// Names the set in test names and failure messages.
+void PrintTo(const ProgramSet& set, std::ostream* out);
 std::string program_set_name(const ::testing::TestParamInfo<ProgramSet>& info);

@@ -1,0 +1,27 @@
+# MAPTOOLS_WINE: cross-build the file programs for Windows into win64/ beside
+# this build, pack them, and run the program tests on the packed ones under Wine.
+include(ExternalProject)
+
+find_program(MAPTOOLS_WINE_COMMAND NAMES wine64 wine HINTS /usr/lib/wine REQUIRED)
+find_program(MAPTOOLS_WINESERVER NAMES wineserver64 wineserver HINTS /usr/lib/wine REQUIRED)
+
+set(WINDOWS_BUILD_DIR ${CMAKE_BINARY_DIR}/win64)
+set(WINDOWS_PACKAGE maptools-${PROJECT_VERSION}-win64)
+# The tests unpack the ZIP here and run what it holds.
+set(WINDOWS_PROGRAM_DIR ${WINDOWS_BUILD_DIR}/unpacked/${WINDOWS_PACKAGE}/bin)
+set(WINE_PREFIX_DIR ${WINDOWS_BUILD_DIR}/wine-prefix)
+
+ExternalProject_Add(windows_programs
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${WINDOWS_BUILD_DIR}
+  CMAKE_ARGS
+    -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+    -DCMAKE_BUILD_TYPE=Release
+    -DMAPTOOLS_WERROR=${MAPTOOLS_WERROR}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+ExternalProject_Add_Step(windows_programs zip
+  COMMAND ${CMAKE_CPACK_COMMAND} --config ${WINDOWS_BUILD_DIR}/CPackConfig.cmake -G ZIP > cpack.log
+  WORKING_DIRECTORY ${WINDOWS_BUILD_DIR}
+  DEPENDEES build
+  ALWAYS ON)
