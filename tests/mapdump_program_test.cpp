@@ -78,8 +78,7 @@ TEST_P(MapdumpProgram, Failures)
         {"a directory", {dir.path()}, 2, "Could not open input hex file: No such file or directory\r\n"},
         {"invalid value", {dir.file("bad.hex", ":01000000G7\r\n")}, 34, "Invalid value in hex file: Result too large\r\n"},
         {"beyond the image", {dir.file("far.hex", ":0110000011DE\r\n")}, 34, "Address out of range in hex file: Result too large\r\n"},
-        {"stdout to /dev/full", {hex}, 28, "Could not write output text file: No space left on device
-", full},
+        {"stdout to /dev/full", {hex}, 28, "Could not write output text file: No space left on device\r\n", full},
     };
     for (const Failure& c : cases) {
         SCOPED_TRACE(c.name);

@@ -307,3 +307,36 @@ TEST_P(MergePrograms, FileNamesOutsideAsciiOpen)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, hex_of(merged_image(patterned_image(), true)));
 }
+
+// Typed into the host's shell, which empties the output before the program starts.
+TEST_P(MergePrograms, InputThatIsTheOutputIsRefused)
+{
+    struct Case {
+        const char* name;
+        Program program;
+        bool into_map;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"mapmerge into its image", MAPMERGE, false, "Input hex file is output file: Invalid argument\r\n"},
+        {"timmerge into its map", TIMMERGE, true, "Input text file is output file: Invalid argument\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::string hex = dir.file("image.hex", ":0100000011EE\r\n");
+        std::string map = dir.file("map.txt", FULL_MAP);
+        std::string output = c.into_map ? map : hex;
+        ProgramRun run = GetParam().run_in_shell(c.program, {hex, map}, output);
+        EXPECT_EQ(run.status, 22);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(read_file(output), "");
+
+        // Another file in the same folder is no such case.
+        map = dir.file("map.txt", FULL_MAP);
+        output = dir.path() + "/out.hex";
+        run = GetParam().run_in_shell(c.program, {hex, map}, output);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read_file(output).size(), 11533u);
+    }
+}

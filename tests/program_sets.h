@@ -13,12 +13,17 @@ struct ProgramSet {
     std::string name;                 // the test instance's name
     std::vector<std::string> prefix;  // the command the program runs under, if any
     std::vector<std::string> env;     // what that command needs
+    std::vector<std::string> shell;   // runs a command line: sh, or cmd under Wine
     std::string mapmerge;
     std::string timmerge;
     std::string mapdump;
 
     ProgramRun run(const std::string ProgramSet::*program, const std::vector<std::string>& args,
                    RunOptions options = {}) const;
+    // "program args > output" typed into the host's shell, which opens the
+    // output itself. Paths must need no quoting.
+    ProgramRun run_in_shell(const std::string ProgramSet::*program, const std::vector<std::string>& args,
+                            const std::string& output) const;
 };
 
 // The Linux build's programs, then the Windows build's under Wine when the

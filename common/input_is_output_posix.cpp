@@ -1,3 +1,4 @@
+// POSIX hosts: a file is its device and inode number.
 #include "input_is_output.h"
 
 #include <sys/stat.h>
