@@ -6,6 +6,7 @@
 #include "fatal_error.h"
 #include "map_compare.h"
 #include "map_source.h"
+#include "program_start.h"
 
 static MapSource source_a;
 static MapSource source_b;
@@ -33,6 +34,7 @@ static void load(const char* path, char side, MapSource& source)
 
 int main(int argc, char** argv)
 {
+    start_program(argc, argv);
     if (argc != 3)
         fatal_error(SuiteFailure::InvalidArgument, "Format is MAPDIFF FileA FileB");
     load(argv[1], 'A', source_a);

@@ -11,6 +11,7 @@
 
 #include "intel_hex.h"
 #include "map_tables.h"
+#include "program_sets.h"
 #include "test_support.h"
 
 namespace {
@@ -93,9 +94,13 @@ struct PairCase {
     std::string out;     // LF line ends here; the program's are CR LF
 };
 
+class MapdiffProgram : public ::testing::TestWithParam<ProgramSet> {};
+
 }
 
-TEST(MapdiffProgram, ReportsPairs)
+INSTANTIATE_TEST_SUITE_P(Hosts, MapdiffProgram, ::testing::ValuesIn(program_sets()), program_set_name);
+
+TEST_P(MapdiffProgram, ReportsPairs)
 {
     ScratchDir dir;
     Tables base = base_tables();
@@ -209,14 +214,14 @@ TEST(MapdiffProgram, ReportsPairs)
     };
     for (const PairCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramRun run = run_program(MAPDIFF_PATH, {dir.path() + "/" + c.a, dir.path() + "/" + c.b});
+        ProgramRun run = GetParam().run(&ProgramSet::mapdiff, {dir.path() + "/" + c.a, dir.path() + "/" + c.b});
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, crlf(c.out));
         EXPECT_EQ(run.err, "");
     }
 }
 
-TEST(MapdiffProgram, Failures)
+TEST_P(MapdiffProgram, Failures)
 {
     ScratchDir dir;
     std::string map = dir.file("map.txt", map_text(base_tables()));
@@ -245,12 +250,13 @@ TEST(MapdiffProgram, Failures)
          "Address out of range in hex file A: Result too large\r\n"},
         {"no table in A", {dir.file("notes.txt", "a note\r\n01 02 03\r\n"), map}, 23,
          "Could not locate timing or fuel data in text file A: \r\n"},
-        {"A unreadable", {"/proc/self/mem", map}, 5, "Could not read input file A: Input/output error\r\n"},
+        {"A unreadable", {"/proc/self/mem", map}, GetParam().read_error_status,
+         "Could not read input file A: " + GetParam().read_error_text + "\r\n"},
         {"stdout to /dev/full", {map, image}, 28, "Could not write output: No space left on device\r\n", full},
     };
     for (const Failure& c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramRun run = run_program(MAPDIFF_PATH, c.args, c.options);
+        ProgramRun run = GetParam().run(&ProgramSet::mapdiff, c.args, c.options);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
@@ -302,7 +308,7 @@ std::vector<std::uint8_t> srec_cat_bytes(const std::string& hex)
 
 }
 
-TEST(MapdiffProgram, ReportsWhatSrecordFindsInRandomImages)
+TEST_P(MapdiffProgram, ReportsWhatSrecordFindsInRandomImages)
 {
     std::mt19937 random(1102);
     ScratchDir dir;
@@ -323,7 +329,7 @@ TEST(MapdiffProgram, ReportsWhatSrecordFindsInRandomImages)
         std::string path_a = dir.file("a.hex", hex_text(a));
         std::string path_b = dir.file("b.hex", hex_text(b));
 
-        ProgramRun run = run_program(MAPDIFF_PATH, {path_a, path_b});
+        ProgramRun run = GetParam().run(&ProgramSet::mapdiff, {path_a, path_b});
         ASSERT_EQ(run.status, 1) << run.err;
         std::vector<std::uint8_t> bytes_a = srec_cat_bytes(path_a), bytes_b = srec_cat_bytes(path_b);
         ASSERT_EQ(bytes_a.size(), EPROM_BYTES);

@@ -161,11 +161,8 @@ TEST_P(MapdumpProgram, RoundTripsOnRandomImages)
 
 TEST_P(MapdumpProgram, ReadErrorIsTheHostsError)
 {
-    // Linux cannot read its own memory file (EIO); Windows refuses a read of that kind (EINVAL).
-    const bool windows = GetParam().name == "Wine";
     ProgramRun run = GetParam().run(&ProgramSet::mapdump, {"/proc/self/mem"});
-    EXPECT_EQ(run.status, windows ? 22 : 5);
-    EXPECT_EQ(run.err, std::string("Could not read input hex file: ") +
-                           (windows ? "Invalid argument\r\n" : "Input/output error\r\n"));
+    EXPECT_EQ(run.status, GetParam().read_error_status);
+    EXPECT_EQ(run.err, "Could not read input hex file: " + GetParam().read_error_text + "\r\n");
     EXPECT_EQ(run.out, "");
 }

@@ -261,22 +261,19 @@ TEST_P(MergePrograms, OutputThatCannotBeWrittenIsAFailure)
 
 TEST_P(MergePrograms, ReadErrorsAreNotTheEndOfTheInput)
 {
-    // The host chooses the error: Linux cannot read its own memory file (EIO),
-    // Windows refuses to read a file of that kind at all (EINVAL).
-    const bool windows = GetParam().name == "Wine";
-    const int code = windows ? 22 : 5;
-    const std::string reason = windows ? "Invalid argument\r\n" : "Input/output error\r\n";
+    const ProgramSet& host = GetParam();
+    const std::string reason = host.read_error_text + "\r\n";
     ScratchDir dir;
     std::string hex = dir.file("image.hex", "");
     std::string map = dir.file("map.txt", FULL_MAP);
 
-    ProgramRun run = GetParam().run(MAPMERGE, {"/proc/self/mem", map});
-    EXPECT_EQ(run.status, code);
+    ProgramRun run = host.run(MAPMERGE, {"/proc/self/mem", map});
+    EXPECT_EQ(run.status, host.read_error_status);
     EXPECT_EQ(run.err, "Could not read input hex file: " + reason);
     EXPECT_EQ(run.out, "");
 
-    run = GetParam().run(TIMMERGE, {hex, "/proc/self/mem"});
-    EXPECT_EQ(run.status, code);
+    run = host.run(TIMMERGE, {hex, "/proc/self/mem"});
+    EXPECT_EQ(run.status, host.read_error_status);
     EXPECT_EQ(run.err, "Could not read input text file: " + reason);
     EXPECT_EQ(run.out, "");
 }

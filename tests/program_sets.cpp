@@ -35,13 +35,30 @@ ProgramRun ProgramSet::run_in_shell(const std::string ProgramSet::*program, cons
 std::vector<ProgramSet> program_sets()
 {
     std::vector<ProgramSet> sets;
-    sets.push_back({"Linux", {}, {}, {"/bin/sh", "-c"}, MAPMERGE_PATH, TIMMERGE_PATH, MAPDUMP_PATH});
+    ProgramSet linux_set;
+    linux_set.name = "Linux";
+    linux_set.shell = {"/bin/sh", "-c"};
+    linux_set.mapmerge = MAPMERGE_PATH;
+    linux_set.timmerge = TIMMERGE_PATH;
+    linux_set.mapdump = MAPDUMP_PATH;
+    linux_set.mapdiff = MAPDIFF_PATH;
+    linux_set.read_error_status = 5;
+    linux_set.read_error_text = "Input/output error";
+    sets.push_back(linux_set);
 #if defined(WINE_COMMAND)
+    ProgramSet wine_set;
+    wine_set.name = "Wine";
+    wine_set.prefix = {WINE_COMMAND};
     // Wine reads the arguments in the locale's character set: UTF-8, as the tests write them.
-    sets.push_back({"Wine", {WINE_COMMAND}, {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all", "LC_ALL=C.UTF-8"},
-                    {"cmd", "/c"},
-                    WINE_PROGRAM_DIR "/mapmerge.exe", WINE_PROGRAM_DIR "/timmerge.exe",
-                    WINE_PROGRAM_DIR "/mapdump.exe"});
+    wine_set.env = {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all", "LC_ALL=C.UTF-8"};
+    wine_set.shell = {"cmd", "/c"};
+    wine_set.mapmerge = WINE_PROGRAM_DIR "/mapmerge.exe";
+    wine_set.timmerge = WINE_PROGRAM_DIR "/timmerge.exe";
+    wine_set.mapdump = WINE_PROGRAM_DIR "/mapdump.exe";
+    wine_set.mapdiff = WINE_PROGRAM_DIR "/mapdiff.exe";
+    wine_set.read_error_status = 22;
+    wine_set.read_error_text = "Invalid argument";
+    sets.push_back(wine_set);
 #endif
     return sets;
 }

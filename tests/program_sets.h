@@ -17,6 +17,11 @@ struct ProgramSet {
     std::string mapmerge;
     std::string timmerge;
     std::string mapdump;
+    std::string mapdiff;
+    // What the host says when a file opens but cannot be read (/proc/self/mem):
+    // Linux's read fails with EIO, Windows refuses the read with EINVAL.
+    int read_error_status;
+    std::string read_error_text;
 
     ProgramRun run(const std::string ProgramSet::*program, const std::vector<std::string>& args,
                    RunOptions options = {}) const;
