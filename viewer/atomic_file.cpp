@@ -28,8 +28,10 @@ bool final_target(std::string path, std::string& target)
         }
         char link[PATH_MAX];
         ssize_t length = readlink(path.c_str(), link, sizeof link);
-        if (length < 0)
+        if (length <= 0) {
+            errno = length < 0 ? errno : ENOENT;
             return false;
+        }
         if (static_cast<std::size_t>(length) == sizeof link) {
             errno = ENAMETOOLONG;
             return false;
