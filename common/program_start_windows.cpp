@@ -12,6 +12,15 @@
 
 namespace {
 
+// Only streams the program was given: the runtime may treat a call on a
+// missing one as a fault rather than a failure.
+void binary_mode(FILE* stream, DWORD std_handle)
+{
+    HANDLE handle = GetStdHandle(std_handle);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+        _setmode(_fileno(stream), _O_BINARY);
+}
+
 char* utf8_copy(const wchar_t* wide)
 {
     int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
@@ -27,9 +36,9 @@ char* utf8_copy(const wchar_t* wide)
 
 void start_program(int argc, char**& argv)
 {
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
+    binary_mode(stdin, STD_INPUT_HANDLE);
+    binary_mode(stdout, STD_OUTPUT_HANDLE);
+    binary_mode(stderr, STD_ERROR_HANDLE);
 
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
