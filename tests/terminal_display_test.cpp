@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "braille_picture.h"
+#include "graph_caption.h"
+#include "label_layout.h"
 #include "image_protocols.h"
 #include "png_decoding.h"
 #include "fuel_graph.h"
@@ -154,18 +156,31 @@ bool has_braille(const std::string& screen)
            screen.find("\xE2\xA3") != std::string::npos;
 }
 
+// The braille picture a terminal of that size shows of the sample table, with its labels around it.
+LabelLayout sample_layout(int columns, int rows)
+{
+    GraphCaption caption = graph_caption("fuelcols", "map.txt", CurveOrientation::PerColumn, sample_table());
+    return layout_labels(TerminalPicture::Braille, {columns, rows, 0, 0}, DEFAULT_SIXEL_LIMIT, caption.last_values, false);
+}
+
+BraillePicture shown_picture(int columns, int rows)
+{
+    PicturePlan plan = sample_layout(columns, rows).picture;
+    return {int(plan.width), int(plan.height), plan.cells.column, plan.cells.row};
+}
+
 // Dots that differ from the picture a terminal of that size must show.
 int picture_mismatches(const std::string& captured, int columns, int rows)
 {
-    BraillePicture picture = braille_picture_size({columns, rows, 0, 0});
+    BraillePicture picture = shown_picture(columns, rows);
     DotGrid grid = decode_braille(captured, columns, rows);
     BrailleDots dots = braille_dots(sample_screen(), picture);
-    int left = picture.left_column * 2;
+    int left = picture.left_column * 2, top = picture.top_row * 4;
     int wrong = 0;
     for (int y = 0; y < grid.height; ++y) {
         for (int x = 0; x < grid.width; ++x) {
-            bool inside = x >= left && x < left + picture.dots_wide && y < picture.dots_high;
-            bool want = inside && dots.at(x - left, y).lit();
+            bool inside = x >= left && x < left + picture.dots_wide && y >= top && y < top + picture.dots_high;
+            bool want = inside && dots.at(x - left, y - top).lit();
             wrong += grid.at(x, y) != want;
         }
     }
@@ -176,14 +191,14 @@ void expect_picture(const std::string& captured, int columns, int rows)
 {
     EXPECT_EQ(picture_mismatches(captured, columns, rows), 0) << "on a terminal of " << columns << " by " << rows;
     // The frame: its left edge top to bottom, its top and bottom edges.
-    BraillePicture picture = braille_picture_size({columns, rows, 0, 0});
+    BraillePicture picture = shown_picture(columns, rows);
     DotGrid grid = decode_braille(captured, columns, rows);
-    int left = picture.left_column * 2;
+    int left = picture.left_column * 2, top = picture.top_row * 4;
     for (int y = 0; y < picture.dots_high; ++y)
-        EXPECT_TRUE(grid.at(left, y)) << "left edge, dot row " << y;
+        EXPECT_TRUE(grid.at(left, top + y)) << "left edge, dot row " << y;
     for (int x = 0; x < picture.dots_wide * 632 / 640; ++x) {
-        EXPECT_TRUE(grid.at(left + x, 0)) << "top edge, dot " << x;
-        EXPECT_TRUE(grid.at(left + x, picture.dots_high - 1)) << "bottom edge, dot " << x;
+        EXPECT_TRUE(grid.at(left + x, top)) << "top edge, dot " << x;
+        EXPECT_TRUE(grid.at(left + x, top + picture.dots_high - 1)) << "bottom edge, dot " << x;
     }
 }
 
@@ -542,6 +557,81 @@ TEST(TerminalViewer, ShowsThePictureAndRestoresTheTerminalOnEnter)
     EXPECT_EQ(tmux.capture().find("abc"), std::string::npos) << "typing does not echo over the picture";
     tmux.send_keys("Enter");
     expect_terminal_restored(tmux, dir, "status=0");
+}
+
+namespace {
+
+std::vector<std::string> screen_lines(const std::string& screen)
+{
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end; (end = screen.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(screen.substr(from, end - from));
+    lines.push_back(screen.substr(from));
+    return lines;
+}
+
+std::string without_trailing_blanks(std::string line)
+{
+    return line.erase(line.find_last_not_of(' ') + 1);
+}
+
+}
+
+TEST(TerminalViewer, LabelsSayWhatThePictureShows)
+{
+    struct Program {
+        const char* path;
+        const char* title;
+        const char* name;
+    };
+    const Program programs[] = {
+        {FUELCOLS_PATH, "fuelcols map.txt: one curve per column, x = row 0 to 8; values 18 to E8; 0 at or below 00, 0 at FF",
+         "col "},
+        {FUELROWS_PATH, "fuelrows map.txt: one curve per row, x = column 0 to 8; values 18 to E8; 0 at or below 00, 0 at FF",
+         "row "},
+    };
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.path);
+        ScratchDir dir;
+        dir.file("map.txt", sample_map());
+        // Named relative to the working directory, as a user types it.
+        TmuxSession tmux("cd " + dir.path() + " && exec " + program.path + " map.txt", 100, 30);
+        ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) { return s.find("Enter: back") != std::string::npos; }))
+            << tmux.capture();
+        std::string screen = tmux.capture();
+        std::vector<std::string> lines = screen_lines(screen);
+        ASSERT_GE(lines.size(), 30u) << screen;
+        EXPECT_EQ(without_trailing_blanks(lines[0]), program.title);
+        EXPECT_EQ(without_trailing_blanks(lines[29]), "Enter: back");
+
+        CurveOrientation orientation = program.name[0] == 'c' ? CurveOrientation::PerColumn : CurveOrientation::PerRow;
+        GraphCaption caption = graph_caption("", "", orientation, sample_table());
+        LabelLayout layout = layout_labels(TerminalPicture::Braille, {100, 30, 0, 0}, DEFAULT_SIXEL_LIMIT,
+                                           caption.last_values, false);
+        ASSERT_TRUE(layout.labelled);
+        const char* scale[] = {"00", "40", "80", "C0", "FF"};
+        for (std::size_t i = 0; i < 5; ++i) {
+            const LabelSpot& spot = layout.scale[i];
+            EXPECT_EQ(lines[std::size_t(spot.row)].substr(0, std::size_t(spot.column) + 3),
+                      std::string(std::size_t(spot.column), ' ') + scale[i] + " ")
+                << "row " << spot.row;
+        }
+        std::string index = lines[std::size_t(layout.index[0].row)];
+        for (std::size_t j = 0; j < 9; ++j)
+            EXPECT_EQ(index.substr(std::size_t(layout.index[j].column), 1), std::to_string(j));
+        // Each name at the end of its row, right of the picture.
+        for (std::size_t n = 0; n < 9; ++n) {
+            std::string line = without_trailing_blanks(lines[std::size_t(layout.legend[n].row)]);
+            std::string name = program.name + std::to_string(n);
+            ASSERT_GE(line.size(), name.size());
+            EXPECT_EQ(line.substr(line.size() - name.size() - 1), " " + name) << "row " << layout.legend[n].row;
+        }
+        if (orientation == CurveOrientation::PerColumn) {
+            EXPECT_EQ(picture_mismatches(screen, 100, 30), 0) << "labels never cover the picture";
+        }
+        tmux.send_keys("Enter");
+    }
 }
 
 TEST(TerminalViewer, InterruptRestoresTheTerminalAndEndsBySigint)

@@ -113,6 +113,11 @@ std::uint8_t braille_cell_colour(const GraphicsSurface& surface, const BrailleDo
     return winning_colour(surface, counts, frame, grid);
 }
 
+std::string terminal_colour(std::uint8_t colour)
+{
+    return "\x1b[" + std::to_string(ANSI_FOREGROUND[colour & 15]) + "m";
+}
+
 std::string render_braille(const GraphicsSurface& surface, const BraillePicture& picture)
 {
     BrailleDots dots = braille_dots(surface, picture);
@@ -122,7 +127,7 @@ std::string render_braille(const GraphicsSurface& surface, const BraillePicture&
     int cells_wide = (picture.dots_wide + 1) / 2;
     int cells_high = (picture.dots_high + 3) / 4;
     for (int cell_row = 0; cell_row < cells_high; ++cell_row) {
-        out += "\x1b[" + std::to_string(cell_row + 1) + ";" + std::to_string(picture.left_column + 1) + "H";
+        out += "\x1b[" + std::to_string(picture.top_row + cell_row + 1) + ";" + std::to_string(picture.left_column + 1) + "H";
         for (int cell = 0; cell < cells_wide; ++cell) {
             unsigned bits = 0;
             for (int row = 0; row < 4; ++row) {
@@ -135,7 +140,7 @@ std::string render_braille(const GraphicsSurface& surface, const BraillePicture&
             if (coloured && bits != 0) {
                 int colour = braille_cell_colour(surface, dots, 2 * cell, 4 * cell_row);
                 if (colour != current)
-                    out += "\x1b[" + std::to_string(ANSI_FOREGROUND[colour & 15]) + "m";
+                    out += terminal_colour(static_cast<std::uint8_t>(colour));
                 current = colour;
             }
             out += braille_cell(bits);

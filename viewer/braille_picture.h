@@ -12,6 +12,7 @@ struct BraillePicture {
     int dots_wide;
     int dots_high;
     int left_column; // 0-based, to centre the picture
+    int top_row = 0;
 };
 
 // The largest picture of the monitor's 4:3 shape that fits, one row kept free.
@@ -37,7 +38,10 @@ BrailleDots braille_dots(const GraphicsSurface& surface, const BraillePicture& p
 // on a tie), else the frame's, else the grid's.
 std::uint8_t braille_cell_colour(const GraphicsSurface& surface, const BrailleDots& dots, int x, int y);
 
-// Terminal output that draws the picture from the top row: cursor moves and
+// The terminal's escape sequence that writes in a screen colour after it.
+std::string terminal_colour(std::uint8_t colour);
+
+// Terminal output that draws the picture from its top row: cursor moves and
 // braille characters, a blank for an empty cell; on the 16-colour screen each
 // cell in its colour.
 std::string render_braille(const GraphicsSurface& surface, const BraillePicture& picture);

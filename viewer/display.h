@@ -4,6 +4,7 @@
 #include <string>
 
 class GraphicsSurface;
+struct GraphCaption;
 
 class Display {
 public:
@@ -14,6 +15,9 @@ public:
 
     // The surface has just switched to mode and cleared its screen.
     virtual void enter_mode(int mode) = 0;
+
+    // The words to show around the picture, where the display has room.
+    virtual void describe(const GraphCaption&) {}
 
     // Shows the surface's screen as it is now.
     virtual void present(const GraphicsSurface& surface) = 0;

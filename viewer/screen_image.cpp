@@ -32,6 +32,14 @@ Span source_span(int out, int out_size, int in_size)
 
 }
 
+std::int64_t picture_line_of(int source, int source_size, std::int64_t out_size)
+{
+    std::int64_t line = std::max<std::int64_t>(std::int64_t(source) * out_size / source_size - 1, 0);
+    while (line + 1 < out_size && source_span(int(line), int(out_size), source_size).end <= source)
+        ++line;
+    return line;
+}
+
 bool scaled_pixel_lit(const GraphicsSurface& surface, int x, int y, int out_width, int out_height)
 {
     Span columns = source_span(x, out_width, HIRES_WIDTH);

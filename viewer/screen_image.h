@@ -19,6 +19,10 @@ PackedRow packed_hires_row(const GraphicsSurface& surface, int y);
 // The screen row shown on row out_row of a picture out_height rows tall (nearest neighbour).
 int source_row(int out_row, int out_height, int in_height);
 
+// The first line of a picture out_size lines long that shows line source of
+// a screen source_size lines long, by the spans scaled_pixel_lit pools.
+std::int64_t picture_line_of(int source, int source_size, std::int64_t out_size);
+
 // Whether point (x, y) of a picture out_width by out_height drawn from the
 // mode-6 screen is lit: any screen pixel under it lit, so a one-pixel line
 // survives any shrinking; when enlarging, the nearest pixel.

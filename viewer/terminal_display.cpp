@@ -6,10 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <optional>
 #include <string>
 
+#include "graph_caption.h"
 #include "graphics_surface.h"
-#include "terminal_layout.h"
+#include "label_layout.h"
+#include "screen_image.h"
+#include "terminal_labels.h"
 #include "terminal_picture.h"
 #include "terminal_session.h"
 
@@ -74,6 +78,8 @@ public:
         }
     }
 
+    void describe(const GraphCaption& caption) override { caption_ = caption; }
+
     void present(const GraphicsSurface& surface) override
     {
         last_ = &surface;
@@ -106,8 +112,17 @@ private:
     {
         if (!last_)
             return;
-        PicturePlan plan = plan_picture(picture_, session_terminal_size(), sixel_limit_);
-        write_picture(terminal_picture(picture_, *last_, plan));
+        TerminalSize size = session_terminal_size();
+        bool coloured = screen_colours(*last_) > 2;
+        LabelLayout layout;
+        if (caption_)
+            layout = layout_labels(picture_, size, sixel_limit_, caption_->last_values, coloured);
+        else
+            layout.picture = plan_picture(picture_, size, sixel_limit_);
+        std::string out = terminal_picture(picture_, *last_, layout.picture);
+        if (!out.empty() && caption_)
+            out += terminal_labels(layout, *caption_, size.columns, coloured);
+        write_picture(out);
     }
 
     static void redraw_shown()
@@ -123,6 +138,7 @@ private:
     mutable std::string typed_ahead_;
     bool has_terminal_;
     const GraphicsSurface* last_ = nullptr;
+    std::optional<GraphCaption> caption_;
 };
 
 }

@@ -30,8 +30,8 @@ std::int64_t cells_for(std::int64_t pixels, std::int64_t cell)
 
 PicturePlan plan_sixel(const TerminalSize& size, const SixelLimit& limit)
 {
-    std::int64_t cell_width = cell_pixels(size.x_pixels, size.columns, 10);
-    std::int64_t cell_height = cell_pixels(size.y_pixels, size.rows, 20);
+    std::int64_t cell_width = cell_width_pixels(size);
+    std::int64_t cell_height = cell_height_pixels(size);
     std::int64_t columns = std::max(size.columns, 1), rows = std::max(size.rows - 1, 1);
     std::int64_t k = std::min({rows * cell_height / 3, columns * cell_width / 4, limit.height / 3, limit.width / 4,
                                largest_sixel_step()});
@@ -42,6 +42,16 @@ PicturePlan plan_sixel(const TerminalSize& size, const SixelLimit& limit)
     return {{int(left), 0, int(picture_columns), int(cells_for(3 * k, cell_height))}, 4 * k, 3 * k};
 }
 
+}
+
+std::int64_t cell_width_pixels(const TerminalSize& size)
+{
+    return cell_pixels(size.x_pixels, size.columns, 10);
+}
+
+std::int64_t cell_height_pixels(const TerminalSize& size)
+{
+    return cell_pixels(size.y_pixels, size.rows, 20);
 }
 
 PicturePlan plan_picture(TerminalPicture picture, const TerminalSize& size, const SixelLimit& limit)

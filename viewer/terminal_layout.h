@@ -36,6 +36,11 @@ struct PicturePlan {
     std::int64_t height; // sixel graphic, or the PNG the terminal scales
 };
 
+// The pixels of one cell as sixel graphics are sized: what the terminal
+// says, else 10 by 20.
+std::int64_t cell_width_pixels(const TerminalSize& size);
+std::int64_t cell_height_pixels(const TerminalSize& size);
+
 // The largest 4:3 picture that fits with one row kept free, centred; a sixel
 // graphic also within the terminal's limit. Not for Automatic or None.
 PicturePlan plan_picture(TerminalPicture picture, const TerminalSize& size, const SixelLimit& limit);

@@ -23,7 +23,7 @@ std::string terminal_picture(TerminalPicture picture, const GraphicsSurface& sur
     const CellArea& cells = plan.cells;
     switch (picture) {
     case TerminalPicture::Braille:
-        return out + render_braille(surface, {int(plan.width), int(plan.height), cells.column});
+        return out + render_braille(surface, {int(plan.width), int(plan.height), cells.column, cells.row});
     case TerminalPicture::Sixel: {
         std::string sixel = encode_sixel(surface, plan.width, plan.height);
         return sixel.empty() ? std::string() : out + cursor_to(cells.column, cells.row) + sixel;

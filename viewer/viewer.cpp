@@ -8,6 +8,7 @@
 #include "display_choice.h"
 #include "fatal_error.h"
 #include "fuel_graph.h"
+#include "graph_caption.h"
 #include "graphics_surface.h"
 #include "viewer_input.h"
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
     gfx_set_mode(surface, mode);
     VideoConfig config = gfx_video_config(surface);
     draw_fuel_graph(surface, fuel.table, ORIENTATION, config.num_xpixels, config.num_ypixels);
+    display->describe(graph_caption(ORIENTATION == CurveOrientation::PerColumn ? "fuelcols" : "fuelrows", argv[1],
+                                    ORIENTATION, fuel.table));
     display->present(surface);
 
     wait_for_enter(STDIN_FILENO, display->take_typed_ahead());

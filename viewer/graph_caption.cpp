@@ -1,0 +1,79 @@
+// Building the title line and the curve names.
+#include "graph_caption.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The length of the UTF-8 character at text[i] of U+00A0 or above, 0 if none.
+std::size_t utf8_length(std::string_view text, std::size_t i)
+{
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(i);
+    std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead >= 0xF5 || i + length > text.size())
+        return 0;
+    unsigned code = lead & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    static constexpr unsigned SMALLEST[] = {0, 0, 0xA0, 0x800, 0x10000};
+    bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code < SMALLEST[length] || code > 0x10FFFF || surrogate ? 0 : length;
+}
+
+}
+
+std::string printable_text(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += text[i++];
+        } else if (std::size_t length = utf8_length(text, i)) {
+            out += text.substr(i, length);
+            i += length;
+        } else {
+            out += '?';
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string hex_value(std::int16_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, value < 0 ? "-%02X" : "%02X", value < 0 ? -value : value);
+    return text;
+}
+
+GraphCaption graph_caption(std::string_view program, std::string_view file, CurveOrientation orientation,
+                           const FuelTable& table)
+{
+    bool per_column = orientation == CurveOrientation::PerColumn;
+    GraphCaption caption;
+    std::int16_t smallest = table[0][0], largest = table[0][0];
+    int at_bottom = 0, at_top = 0;
+    for (const auto& row : table) {
+        for (std::int16_t v : row) {
+            smallest = std::min(smallest, v);
+            largest = std::max(largest, v);
+            at_bottom += v <= 0;
+            at_top += v == 0xFF;
+        }
+    }
+    caption.title = std::string(program) + " " + printable_text(file) + ": one curve per " +
+                    (per_column ? "column, x = row 0 to 8" : "row, x = column 0 to 8") + "; values " +
+                    hex_value(smallest) + " to " + hex_value(largest) + "; " + std::to_string(at_bottom) +
+                    " at or below 00, " + std::to_string(at_top) + " at FF";
+    for (std::size_t n = 0; n < 9; ++n) {
+        caption.names[n] = (per_column ? "col " : "row ") + std::to_string(n);
+        caption.last_values[n] = per_column ? table[8][n] : table[n][8];
+    }
+    return caption;
+}

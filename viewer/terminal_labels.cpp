@@ -1,0 +1,45 @@
+// Writing the labels.
+#include "terminal_labels.h"
+
+#include "braille_picture.h"
+#include "fuel_graph.h"
+
+namespace {
+
+constexpr char HINT[] = "Enter: back";
+
+std::string at(const LabelSpot& spot, const std::string& text)
+{
+    return "\x1b[" + std::to_string(spot.row + 1) + ";" + std::to_string(spot.column + 1) + "H" + text;
+}
+
+}
+
+std::string cut_to_columns(const std::string& text, int columns)
+{
+    int shown = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // A character starts at every byte that is not a continuation byte.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && shown++ == columns)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
+std::string terminal_labels(const LabelLayout& layout, const GraphCaption& caption, int columns, bool coloured)
+{
+    if (!layout.labelled)
+        return {};
+    std::string out = at(layout.title, cut_to_columns(caption.title, columns));
+    for (std::size_t i = 0; i < SCALE_VALUES.size(); ++i)
+        out += at(layout.scale[i], hex_value(SCALE_VALUES[i]));
+    for (std::size_t j = 0; j < layout.index.size(); ++j)
+        out += at(layout.index[j], std::to_string(j));
+    for (std::size_t n = 0; n < layout.legend.size(); ++n) {
+        std::string name = caption.names[n];
+        if (coloured)
+            name = terminal_colour(static_cast<std::uint8_t>(curve_color(int(n)))) + name + "\x1b[m";
+        out += at(layout.legend[n], name);
+    }
+    return out + at(layout.hint, HINT);
+}
