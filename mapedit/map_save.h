@@ -7,9 +7,10 @@
 
 #include "edit_error.h"
 
-// Writes text in place of the file at path. A symlink is followed and its
-// target replaced (the link stays a link); the file keeps its permission bits.
-// Refuses (InvalidArgument) a path that is no regular file. A failure (the
-// host's error, and a message that says which step failed) leaves the file as
-// it was and no temporary file behind.
+// Writes text in place of the file at path, through AtomicFile: a symlink is
+// followed and its target replaced (the link stays a link); the file keeps its
+// mode (and owner where that may be given). Refuses (InvalidArgument) a path
+// that is no regular file. A failure (the host's error, such as EACCES for a
+// file we may not write, and a message that says which step failed) leaves
+// the file as it was and no temporary file behind.
 EditError replace_file(const std::string& path, std::string_view text);

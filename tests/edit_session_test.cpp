@@ -1,0 +1,206 @@
+// A file opened, edited, saved and refused, on the file system.
+#include "edit_session.h"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+std::string map_text()
+{
+    std::string text = "Timing\r\n";
+    for (int r = 0; r < 14; ++r) {
+        for (int c = 0; c < 15; ++c)
+        {
+            if (c)
+                text += ' ';
+            text += "0123456789ABCDEF"[r];
+            text += "0123456789abcdef"[c];
+        }
+        text += r == 0 ? "   ; idle\r\n" : "\r\n";
+    }
+    text += "\r\nFuel\r\n";
+    for (int r = 0; r < 9; ++r)
+        text += "0x40 -1 +5 7 0A0B 0c 0D 0e\r\n";
+    return text + "\x1A" + "tail";
+}
+
+const Cell first_timing {TableId::Timing, 0, 0};
+const Cell fuel_minus_one {TableId::Fuel, 3, 1};
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat info;
+    EXPECT_EQ(stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+}
+
+TEST(EditSession, EditsSavesAndKnowsWhatIsUnsaved)
+{
+    ScratchDir dir;
+    std::string path = dir.file("map.txt", map_text());
+    EditSession session;
+    ASSERT_FALSE(session.open(path).failed());
+    EXPECT_EQ(session.byte(fuel_minus_one), 0xFF);
+    EXPECT_EQ(session.opened_value(fuel_minus_one), -1);
+    EXPECT_FALSE(session.unsaved());
+
+    EXPECT_EQ(session.edit(Selection::single(first_timing), EditOperation::add(0x20)).size(), 1u);
+    EXPECT_EQ(session.edit(Selection::single(fuel_minus_one), EditOperation::add(-1)).size(), 1u);
+    EXPECT_TRUE(session.edit(Selection::single(fuel_minus_one), EditOperation::set(0xFE)).empty());
+    EXPECT_TRUE(session.changed(first_timing));
+    EXPECT_FALSE(session.changed({TableId::Timing, 0, 1}));
+    EXPECT_TRUE(session.unsaved());
+
+    ASSERT_FALSE(session.save().failed());
+    std::string expected = map_text();
+    expected.replace(expected.find("00"), 2, "20");
+    std::size_t row3 = expected.find("0x40", expected.find("Fuel"));
+    for (int r = 0; r < 3; ++r)
+        row3 = expected.find("0x40", row3 + 1);
+    expected.replace(expected.find("-1", row3), 2, "FE");
+    EXPECT_EQ(read_file(path), expected);
+    EXPECT_FALSE(session.unsaved());
+    EXPECT_FALSE(session.changed(first_timing));
+    EXPECT_EQ(session.opened_value(first_timing), 0) << "as opened, not as saved";
+    EXPECT_EQ(session.document().field_text(fuel_minus_one), "FE");
+
+    // Undo after a save: unsaved again, and saving gives the first text back.
+    ASSERT_NE(session.undo(), nullptr);
+    ASSERT_NE(session.undo(), nullptr);
+    EXPECT_TRUE(session.unsaved());
+    ASSERT_FALSE(session.save().failed());
+    std::string back = map_text();
+    back.replace(back.find("-1", row3), 2, "FF"); // the -1 was rewritten once
+    EXPECT_EQ(read_file(path), back);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string> {"map.txt"});
+}
+
+TEST(EditSession, SavesThroughALinkAndKeepsTheMode)
+{
+    ScratchDir dir;
+    std::string target = dir.file("map.txt", map_text());
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    std::filesystem::create_directory(dir.path() + "/links");
+    std::string link = dir.path() + "/links/current.txt";
+    ASSERT_EQ(symlink("../map.txt", link.c_str()), 0);
+
+    EditSession session;
+    ASSERT_FALSE(session.open(link).failed());
+    session.edit(Selection::between(first_timing, {TableId::Timing, 0, 14}), EditOperation::set(0x33));
+    ASSERT_FALSE(session.save().failed());
+
+    struct stat info;
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+    EXPECT_NE(read_file(target).find("33 33 33 33 33 33 33 33 33 33 33 33 33 33 33   ; idle\r\n"), std::string::npos);
+    EXPECT_EQ(mode_of(target), 0640u);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string> {"links", "map.txt"}));
+}
+
+TEST(EditSession, AFailedWriteLeavesTheFileWhole)
+{
+    ScratchDir dir;
+    std::string path = dir.file("map.txt", map_text());
+    EditSession session;
+    ASSERT_FALSE(session.open(path).failed());
+    session.edit(Selection::single(first_timing), EditOperation::set(0x99));
+
+    // A file size limit fails the write for root too.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 100;
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EditError error = session.save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_TRUE(error.failed());
+    EXPECT_TRUE(error.host_error);
+    EXPECT_EQ(error.code, EFBIG);
+    EXPECT_EQ(error.text(), "Could not save the file: File too large");
+    EXPECT_EQ(read_file(path), map_text());
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string> {"map.txt"}) << "no temporary file left";
+    EXPECT_TRUE(session.unsaved());
+    EXPECT_FALSE(session.save().failed()) << "a later save still can";
+}
+
+TEST(EditSession, RefusesToSaveWhatWouldReadOtherwiseOrIsNoFile)
+{
+    ScratchDir dir;
+    std::string text = map_text();
+    text.replace(text.find("0x40 -1"), 7, "5-3");
+    std::string path = dir.file("map.txt", text);
+    EditSession session;
+    ASSERT_FALSE(session.open(path).failed());
+    session.edit(Selection::single({TableId::Fuel, 0, 1}), EditOperation::set(0x10));
+    EditError error = session.save();
+    EXPECT_EQ(error.text(), "Could not save: fuel row 0, column 0 would read 51 instead of 05");
+    EXPECT_EQ(read_file(path), text);
+
+    // The file turned into a FIFO while open: it stays one, unwritten.
+    EditSession other;
+    std::string fifo = dir.file("fifo.txt", map_text());
+    ASSERT_FALSE(other.open(fifo).failed());
+    other.edit(Selection::single(first_timing), EditOperation::set(0x10));
+    ASSERT_EQ(unlink(fifo.c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(other.save().text(), "Can save only to a regular file");
+}
+
+TEST(EditSession, AFileNamedMinusIsAFile)
+{
+    ScratchDir dir;
+    dir.file("-", map_text());
+    auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    EditSession session;
+    EditError opened = session.open("-");
+    session.edit(Selection::single(first_timing), EditOperation::set(0x12));
+    EditError saved = session.save();
+    std::filesystem::current_path(cwd);
+    ASSERT_FALSE(opened.failed());
+    ASSERT_FALSE(saved.failed());
+    EXPECT_EQ(read_file(dir.path() + "/-").substr(8, 2), "12");
+}
+
+TEST(EditSession, RefusesAtStartWhatMapmergeRefuses)
+{
+    ScratchDir dir;
+    std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        int code;
+        bool host_error;
+        std::string text;
+    } cases[] = {
+        {dir.file("short.txt", "01 02 03 04 05 06 07 08 09\n"), 23, false,
+         "Could not locate all timing and fuel data in text file"},
+        {dir.path() + "/missing.txt", 2, false, "Could not open input text file"},
+        {dir.path(), 2, false, "Could not open input text file"},
+        {fifo, 22, false, "Can edit only a regular file"},
+        {"/proc/self/mem", 5, true, "Could not read input text file: Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EditSession session;
+        EditError error = session.open(c.path);
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(error.host_error, c.host_error);
+        EXPECT_EQ(error.text(), c.text);
+    }
+}
