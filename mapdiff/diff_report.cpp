@@ -125,6 +125,10 @@ void range_line(Report& report, const EpromImage& a, const EpromImage& b, const 
         for (std::size_t at = range.first; at <= range.last; ++at)
             report.text(" %02X", b.bytes[at]);
     }
+    // Two merged images differ there wherever their tables do.
+    TableCopy copy = table_copy_holding(range);
+    if (copy != TableCopy::None)
+        report.text("  in the copy of the %s table", copy == TableCopy::Timing ? "timing" : "fuel");
     report.end_line();
 }
 

@@ -82,6 +82,19 @@ AddressRanges differing_ranges_outside_tables(const EpromImage& a, const EpromIm
     return ranges;
 }
 
+TableCopy table_copy_holding(const AddressRange& range)
+{
+    if (range.first >= TOP_QUARTER || range.first / QUARTER_BYTES != range.last / QUARTER_BYTES)
+        return TableCopy::None;
+    std::size_t first = range.first % QUARTER_BYTES + TOP_QUARTER, last = range.last % QUARTER_BYTES + TOP_QUARTER;
+    auto holds = [&](std::size_t address, std::size_t size) { return first >= address && last < address + size; };
+    if (holds(TIMING_TABLE_ADDRESS, TIMING_ROWS * TIMING_COLUMNS))
+        return TableCopy::Timing;
+    if (holds(FUEL_TABLE_ADDRESS, FUEL_ROWS * FUEL_COLUMNS))
+        return TableCopy::Fuel;
+    return TableCopy::None;
+}
+
 void compare_map_sources(const MapSource& a, const MapSource& b, MapComparison& comparison)
 {
     compare_fills(a.timing, b.timing, TIMING_TABLE_ADDRESS, comparison.timing);

@@ -91,6 +91,16 @@ constexpr bool in_tables(std::size_t address)
 // The longest runs of consecutive addresses outside the tables whose bytes differ, in order.
 AddressRanges differing_ranges_outside_tables(const EpromImage& a, const EpromImage& b);
 
+enum class TableCopy {
+    None,
+    Timing,
+    Fuel,
+};
+
+// The table whose copy in a lower quarter (where a merge mirrors the top one)
+// holds the whole range, if one does.
+TableCopy table_copy_holding(const AddressRange& range);
+
 // One table of A against the same table of B. Only tables complete in both
 // are compared; otherwise changes is empty.
 template <typename Fill>

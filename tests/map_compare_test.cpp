@@ -172,6 +172,26 @@ TEST(DifferingRanges, SplitAtTheTablesAndCoverTheEnds)
     EXPECT_EQ(ranges.list()[2].last, 0xFFF);
 }
 
+TEST(DifferingRanges, TellTheCopiesOfTheTablesInTheLowerQuarters)
+{
+    struct Case {
+        AddressRange range;
+        TableCopy copy;
+    };
+    const Case cases[] = {
+        {{0x001A, 0x00EB}, TableCopy::Timing},
+        {{0x0419, 0x041A}, TableCopy::None}, // begins before the copy
+        {{0x08EB, 0x08EC}, TableCopy::None}, // ends after it
+        {{0x0AB8, 0x0B08}, TableCopy::Fuel},
+        {{0x0308, 0x0308}, TableCopy::Fuel},
+        {{0x02B8, 0x06B8}, TableCopy::None}, // across quarters
+        {{0x0EB8, 0x0EB8}, TableCopy::None}, // the top quarter holds the tables themselves
+        {{0x0100, 0x0110}, TableCopy::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(table_copy_holding(c.range), c.copy) << std::hex << c.range.first << "-" << c.range.last;
+}
+
 TEST(DifferingRanges, HoldTheMostRangesAnImageCanHave)
 {
     EpromImage a, b;

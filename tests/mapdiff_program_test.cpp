@@ -152,6 +152,11 @@ TEST_P(MapdiffProgram, ReportsPairs)
         }
     }
 
+    dir.file("one_cell.hex", hex_text(image_of(one_cell, true)));
+    std::string copies_out;
+    for (const char* quarter : {"0x02C3", "0x06C3", "0x0AC3"})
+        copies_out += quarter + std::string("         1 byte   A: 4A  B: 50  in the copy of the fuel table\n");
+
     const std::string one_cell_out = "Timing table: no differences\n\nFuel table: 1 of 81 cells differs\n"
         + FUEL_GRID_HEADER + unchanged_fuel_row(0) + " 1  .. .. 50 .. .. .. .. .. ..\n" + unchanged_fuel_row(2)
         + unchanged_fuel_row(3) + unchanged_fuel_row(4) + unchanged_fuel_row(5) + unchanged_fuel_row(6)
@@ -205,6 +210,8 @@ TEST_P(MapdiffProgram, ReportsPairs)
                "0x07FF         1 byte   A: C3  B: 3C\n"
                "0x0BFF         1 byte   A: C3  B: 3C\n"
                "0x0FFF         1 byte   A: C3  B: 3C\n"},
+        {"merged images whose tables differ", "base.hex", "one_cell.hex", 1,
+         one_cell_out + "\n" + quarters_merged + "Outside the tables: 3 bytes differ in 3 ranges\n" + copies_out},
         {"unmerged image against its merged self", "unmerged.hex", "base.hex", 1,
          NO_TABLE_DIFFERENCES
              + "\nImage A: the lower three quarters differ from the top quarter.\n"
@@ -365,19 +372,33 @@ TEST_P(MapdiffProgram, ReportsWhatSrecordFindsInRandomImages)
             }
             EXPECT_EQ(size, last - first + 1) << line;
             std::istringstream shown(line.substr(static_cast<std::size_t>(used)));
-            std::string label_a, label_b;
+            // Then, for short ranges, "A: bytes  B: bytes", and a note for a range within a table's copy.
+            std::string word;
             std::vector<unsigned> shown_a(size), shown_b(size);
-            bool with_bytes = static_cast<bool>(shown >> label_a);
+            shown >> word;
+            bool with_bytes = word == "A:";
             if (with_bytes) {
-                EXPECT_EQ(label_a, "A:") << line;
                 for (unsigned& byte : shown_a)
                     shown >> std::hex >> byte;
-                shown >> label_b;
-                EXPECT_EQ(label_b, "B:") << line;
+                shown >> word;
+                EXPECT_EQ(word, "B:") << line;
                 for (unsigned& byte : shown_b)
                     shown >> std::hex >> byte;
                 EXPECT_TRUE(shown) << line;
+                word.clear();
+                shown >> word;
             }
+            std::string note = word;
+            for (std::getline(shown, word); !word.empty() && word.back() == ' ';)
+                word.pop_back();
+            note += word;
+            unsigned top = first % QUARTER_BYTES + TOP_QUARTER;
+            bool in_copy = first < TOP_QUARTER && first / QUARTER_BYTES == last / QUARTER_BYTES;
+            bool in_timing_copy = in_copy && top >= 0x0C1A && last % QUARTER_BYTES + TOP_QUARTER <= 0x0CEB;
+            bool in_fuel_copy = in_copy && top >= 0x0EB8 && last % QUARTER_BYTES + TOP_QUARTER <= 0x0F08;
+            EXPECT_EQ(note, in_timing_copy ? "in the copy of the timing table"
+                          : in_fuel_copy   ? "in the copy of the fuel table"
+                                           : "") << line;
             // Short ranges show their bytes.
             EXPECT_EQ(with_bytes, size <= 8) << line;
             for (unsigned i = 0; i < size; ++i) {
