@@ -26,7 +26,6 @@ constexpr int ENDING_SIGNALS[] = {
     SIGPWR,
 #endif
 };
-constexpr int EVENT_SIGNALS[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 TerminalSignalHooks hooks;
 int pipe_ends[2] = {-1, -1};
