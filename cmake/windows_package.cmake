@@ -1,4 +1,4 @@
-# The Windows ZIP: the programs in bin/, the README and the
+# The Windows ZIP: the programs in bin/, the README, the licence and the
 # manual pages as plain text with CR LF line ends.
 find_program(GROFF groff REQUIRED)
 
@@ -21,4 +21,4 @@ endforeach()
 add_custom_target(manual_texts ALL DEPENDS ${manual_texts})
 
 install(FILES ${manual_texts} DESTINATION manual)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
