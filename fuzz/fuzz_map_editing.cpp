@@ -1,0 +1,116 @@
+// Random map text and random edits through the lossless writer: every byte
+// outside the changed fields stays, and the new text reads back to the edited
+// tables, unless a rewritten field changed length or joins the digit before it.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "edit_operations.h"
+#include "hex_scan.h"
+#include "map_document.h"
+#include "map_writer.h"
+
+namespace {
+
+// Each edit takes five bytes: kind and table, anchor row and column, the
+// cursor's row and column as nibbles, and the amount.
+constexpr std::size_t EDIT_BYTES = 5;
+
+EditOperation operation_of(std::uint8_t kind, std::uint8_t amount)
+{
+    switch (kind % 6) {
+    case 0:
+        return EditOperation::set(amount);
+    case 1:
+        return EditOperation::add(static_cast<std::int8_t>(amount));
+    case 2:
+        return EditOperation::scale(amount * 2.5 - 20);
+    case 3:
+        return EditOperation::interpolate();
+    case 4:
+        return EditOperation::smooth();
+    default:
+        return EditOperation::set(amount ^ 0xFF);
+    }
+}
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+bool is_hex(char c)
+{
+    return is_hex_digit(static_cast<unsigned char>(c));
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    std::size_t edits = std::min<std::size_t>(data[0] % 8, (size - 1) / EDIT_BYTES);
+    const std::uint8_t* edit = data + 1;
+    std::string text(reinterpret_cast<const char*>(edit + edits * EDIT_BYTES), size - 1 - edits * EDIT_BYTES);
+
+    MapDocument document;
+    EditError opened = parse_map_document(text, document);
+    if (opened.failed()) {
+        check(opened.code == 23); // never a disagreement with mapmerge's reading
+        return 0;
+    }
+
+    MapBytes bytes = bytes_of(document.tables);
+    for (std::size_t i = 0; i < edits; ++i, edit += EDIT_BYTES) {
+        TableId table = edit[0] & 0x80 ? TableId::Fuel : TableId::Timing;
+        Selection selection = Selection::between({table, edit[1] % 16, edit[2] % 16}, {table, edit[3] >> 4, edit[3] & 0xF});
+        apply_step(bytes, plan_edit(bytes, selection, operation_of(edit[0] & 0x7F, edit[4])));
+    }
+
+    std::string out = write_map_text(document, bytes);
+
+    // Walk the changed fields in file order: all between them is kept.
+    std::vector<ByteRange> changed;
+    bool may_read_otherwise = false;
+    for (TableId table : {TableId::Timing, TableId::Fuel}) {
+        for (int r = 0; r < table_rows(table); ++r) {
+            for (int c = 0; c < table_columns(table); ++c) {
+                Cell cell {table, r, c};
+                if (bytes.get(cell) == value_byte(document.tables.value(cell)))
+                    continue;
+                ByteRange field = document.field(cell);
+                changed.push_back(field);
+                char first = document.bytes[field.begin];
+                if (field.size() != 2 || ((first == '-' || first == '+') && field.begin > 0 && is_hex(document.bytes[field.begin - 1])))
+                    may_read_otherwise = true;
+            }
+        }
+    }
+    std::sort(changed.begin(), changed.end(), [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+    std::size_t at = 0;
+    std::size_t copied = 0;
+    for (const ByteRange& field : changed) {
+        std::size_t kept = field.begin - copied;
+        check(out.compare(at, kept, document.bytes, copied, kept) == 0);
+        check(out.size() >= at + kept + 2);
+        for (std::size_t k = at + kept; k < at + kept + 2; ++k)
+            check(is_hex(out[k]) && !(out[k] >= 'a' && out[k] <= 'f'));
+        at += kept + 2;
+        copied = field.end;
+    }
+    check(out.compare(at, std::string::npos, document.bytes, copied, std::string::npos) == 0);
+
+    MapTables expected = tables_with(bytes, document.tables);
+    EditError read_back = check_read_back(out, expected);
+    check(!read_back.failed() || may_read_otherwise);
+    if (!read_back.failed()) {
+        MapDocument saved;
+        check(!parse_map_document(out, saved).failed());
+        check(saved.tables == expected);
+    }
+    return 0;
+}
