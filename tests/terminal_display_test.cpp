@@ -3,10 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sixel/sixel.h>
 #include <string>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -202,26 +208,98 @@ void expect_picture(const std::string& captured, int columns, int rows)
     }
 }
 
-std::string viewer_command(const ScratchDir& dir, const std::string& map, const char* program = FUELCOLS_PATH)
-{
-    // bash traps INT rather than ignoring it, so the viewer keeps the default
-    // action and bash lives on to report how the viewer ended. The pane is
-    // kept alive afterwards: tmux shifts the screen of a dead pane.
-    return "bash -c \"trap true INT; stty -g > " + dir.path() + "/before; printf 'before the picture\\n'; " +
-           program + " " + map + "; echo status=\\$?; stty -g > " + dir.path() + "/after; sleep 60\"";
-}
+struct PaneOptions {
+    std::vector<std::string> env = {}; // beside the pane's known environment
+    // Shell commands run before the viewer, each ending in ";"; @DIR@ and
+    // @MAP@ stand for the pane's scratch directory and the map file.
+    std::string before = {};
+    const char* program = FUELCOLS_PATH;
+    std::string map = sample_map();
+    int columns = 100;
+    int rows = 40;
+    bool interactive = false;     // typed into an interactive shell, for job control
+};
 
-void expect_terminal_restored(const TmuxSession& tmux, const ScratchDir& dir, const std::string& status)
-{
-    ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) { return s.find("status=") != std::string::npos; }))
-        << tmux.capture();
-    std::string screen = tmux.capture();
-    EXPECT_NE(screen.find("before the picture"), std::string::npos) << screen;
-    EXPECT_NE(screen.find(status), std::string::npos) << screen;
-    EXPECT_FALSE(has_braille(screen)) << screen;
-    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "0 1");
-    EXPECT_EQ(read_file(dir.path() + "/after"), read_file(dir.path() + "/before")) << "terminal settings";
-}
+// A viewer started by bash in a tmux pane of its own, the terminal settings
+// kept before and after it, and everything that reached the pane recorded.
+class ViewerPane {
+public:
+    explicit ViewerPane(const PaneOptions& options = {})
+        : options_(options), map_(dir_.file("map.txt", options.map)),
+          tmux_(command(), options.columns, options.rows, {options.env, true})
+    {
+        tmux_.pipe_output_to(path("output"));
+        tmux_.start();
+        if (options.interactive) {
+            tmux_.send_keys("'stty -g > " + path("before") + "; printf \"before the picture\\n\"' Enter");
+            tmux_.send_keys("'" + viewer() + "' Enter");
+        }
+    }
+
+    const TmuxSession& tmux() const { return tmux_; }
+    std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
+    std::string output() const { return read_file(path("output")); }
+
+    bool wait_for_output(const std::function<bool(const std::string&)>& predicate) const
+    {
+        return tmux_.wait_for_screen([&](const std::string&) { return predicate(output()); });
+    }
+
+    bool wait_for_text(const std::string& text) const
+    {
+        return tmux_.wait_for_screen([&](const std::string& s) { return s.find(text) != std::string::npos; });
+    }
+
+    // The viewer's process, once it has started.
+    pid_t viewer_pid() const
+    {
+        EXPECT_TRUE(tmux_.wait_for_screen([&](const std::string&) { return !read_file(path("pid")).empty(); }));
+        return static_cast<pid_t>(std::atoi(read_file(path("pid")).c_str()));
+    }
+
+    // The viewer has ended with status; the terminal is as it was before it.
+    void expect_restored(const std::string& status) const
+    {
+        if (options_.interactive)
+            tmux_.send_keys("'echo status=$?; stty -g > " + path("after") + "' Enter");
+        ASSERT_TRUE(wait_for_text("status=")) << tmux_.capture();
+        ASSERT_TRUE(tmux_.wait_for_screen([&](const std::string&) { return !read_file(path("after")).empty(); }));
+        std::string screen = tmux_.capture();
+        EXPECT_NE(screen.find("before the picture"), std::string::npos) << screen;
+        EXPECT_NE(screen.find(status), std::string::npos) << screen;
+        EXPECT_FALSE(has_braille(screen)) << screen;
+        EXPECT_EQ(tmux_.format("#{alternate_on} #{cursor_flag}"), "0 1");
+        EXPECT_EQ(read_file(path("after")), read_file(path("before"))) << "terminal settings";
+    }
+
+private:
+    // The viewer's own process writes its number, then becomes the viewer.
+    std::string viewer() const
+    {
+        return "sh -c \"echo \\$\\$ > " + path("pid") + "; exec " + options_.program + " " + map_ + "\"";
+    }
+
+    std::string command() const
+    {
+        if (options_.interactive)
+            return "bash --norc --noprofile -i";
+        // bash traps INT rather than ignoring it, so the viewer keeps the default
+        // action and bash lives on to report how the viewer ended. The pane is
+        // kept alive afterwards: tmux shifts the screen of a dead pane.
+        std::string before = options_.before;
+        for (auto [name, value] : {std::pair{"@DIR@", dir_.path()}, std::pair{"@MAP@", map_}})
+            for (std::size_t at = before.find(name); at != std::string::npos; at = before.find(name))
+                before.replace(at, std::strlen(name), value);
+        return "bash -c \"trap true INT; stty -g > " + path("before") + "; " + before +
+               " printf 'before the picture\\n'; sh -c 'echo \\$\\$ > " + path("pid") + "; exec " +
+               options_.program + " " + map_ + "'; echo status=\\$?; stty -g > " + path("after") + "; sleep 60\"";
+    }
+
+    PaneOptions options_;
+    ScratchDir dir_;
+    std::string map_;
+    TmuxSession tmux_;
+};
 
 }
 
@@ -543,20 +621,66 @@ TEST(ImageProtocols, PngOfTheScreenInKittyChunksAndInlineForIterm2)
               "\x1b]1337;File=inline=1;width=80;height=30;preserveAspectRatio=0:" + base64 + "\a");
 }
 
+namespace {
+
+// The bytes between the first start and the next end that follows it.
+std::string between(const std::string& text, const std::string& start, const std::string& end, std::size_t from = 0)
+{
+    from = text.find(start, from);
+    if (from == std::string::npos)
+        return {};
+    std::size_t to = text.find(end, from + start.size());
+    return to == std::string::npos ? std::string() : text.substr(from, to + end.size() - from);
+}
+
+// The kitty protocol's payload in terminal output: the PNG it carried.
+std::string kitty_png(const std::string& output)
+{
+    std::string payload;
+    for (std::size_t at = output.find("\x1b_G"); at != std::string::npos; at = output.find("\x1b_G", at + 1)) {
+        std::size_t semicolon = output.find(';', at);
+        std::size_t end = output.find("\x1b\\", at);
+        if (semicolon < end && output.compare(at, 6, "\x1b_Ga=d") != 0)
+            payload += output.substr(semicolon + 1, end - semicolon - 1);
+    }
+    return from_base64(payload);
+}
+
+constexpr char ENTER_SCREEN[] = "\x1b[?1049h";
+constexpr char LEAVE_SCREEN[] = "\x1b[?1049l";
+const std::string HINT = "The graph cannot be shown on this terminal (MAPTOOLS_DISPLAY=png:FILE writes it to a file)";
+
+// Whether the output holds a whole sixel or kitty picture after the enter sequence.
+bool picture_complete(const std::string& output)
+{
+    std::size_t entered = output.find(ENTER_SCREEN);
+    return entered != std::string::npos && (!between(output, "\x1bP", "\x1b\\", entered).empty() ||
+                                            output.find("m=0;", entered) != std::string::npos);
+}
+
+// Runs fuelcols with a forced picture form and records what reached the terminal.
+std::string recorded_picture(const char* setting, const char* colours = "2")
+{
+    ViewerPane pane({.env = {std::string("MAPTOOLS_DISPLAY=") + setting, std::string("MAPTOOLS_COLOURS=") + colours}});
+    EXPECT_TRUE(pane.wait_for_output(picture_complete)) << pane.output().size() << " bytes";
+    pane.tmux().send_keys("Enter");
+    pane.expect_restored("status=0");
+    return pane.output();
+}
+
+}
+
 TEST(TerminalViewer, ShowsThePictureAndRestoresTheTerminalOnEnter)
 {
-    ScratchDir dir;
-    std::string map = dir.file("map.txt", sample_map());
-    TmuxSession tmux(viewer_command(dir, map), 100, 40);
-    ASSERT_TRUE(tmux.wait_for_screen(has_braille)) << tmux.capture();
-    expect_picture(tmux.capture(), 100, 40);
-    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "1 0");
+    ViewerPane pane;
+    ASSERT_TRUE(pane.tmux().wait_for_screen(has_braille)) << pane.tmux().capture();
+    expect_picture(pane.tmux().capture(), 100, 40);
+    EXPECT_EQ(pane.tmux().format("#{alternate_on} #{cursor_flag}"), "1 0");
 
-    tmux.send_keys("abc");
-    usleep(300000);
-    EXPECT_EQ(tmux.capture().find("abc"), std::string::npos) << "typing does not echo over the picture";
-    tmux.send_keys("Enter");
-    expect_terminal_restored(tmux, dir, "status=0");
+    // Typed keys do not echo; Enter comes after them in the same input.
+    pane.tmux().send_keys("abc Enter");
+    pane.expect_restored("status=0");
+    EXPECT_EQ(pane.output().find("abc"), std::string::npos) << "typing does not echo over the picture";
 }
 
 namespace {
@@ -634,97 +758,191 @@ TEST(TerminalViewer, LabelsSayWhatThePictureShows)
     }
 }
 
-TEST(TerminalViewer, InterruptRestoresTheTerminalAndEndsBySigint)
+TEST(TerminalViewer, EnterTypedBeforeThePictureEndsTheWait)
 {
-    ScratchDir dir;
-    std::string map = dir.file("map.txt", sample_map());
-    TmuxSession tmux(viewer_command(dir, map), 80, 30);
-    ASSERT_TRUE(tmux.wait_for_screen(has_braille)) << tmux.capture();
-    tmux.send_keys("C-c");
-    expect_terminal_restored(tmux, dir, "status=" + std::to_string(128 + SIGINT));
+    // The terminal answers its queries after the Enter is already waiting.
+    ViewerPane pane({.before = "printf 'type now\\n'; until [ -e @DIR@/typed ]; do sleep 0.01; done;"});
+    ASSERT_TRUE(pane.wait_for_text("type now"));
+    pane.tmux().send_keys("Enter");
+    std::fclose(std::fopen(pane.path("typed").c_str(), "w"));
+    // No key after the viewer started.
+    pane.expect_restored("status=0");
+}
+
+TEST(TerminalViewer, EndingSignalsRestoreTheTerminalLikeCtrlC)
+{
+    struct EndCase {
+        const char* name;
+        int sig;
+        bool by_key;
+    };
+    const EndCase cases[] = {{"Ctrl-C", SIGINT, true}, {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false}};
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerPane pane({.columns = 80, .rows = 30});
+        ASSERT_TRUE(pane.tmux().wait_for_screen(has_braille)) << pane.tmux().capture();
+        if (c.by_key)
+            pane.tmux().send_keys("C-c");
+        else
+            kill(pane.viewer_pid(), c.sig);
+        pane.expect_restored("status=" + std::to_string(128 + c.sig));
+    }
+}
+
+TEST(TerminalViewer, HangUpIgnoredAtStartStaysIgnored)
+{
+    ViewerPane pane({.before = "trap '' HUP;"});
+    ASSERT_TRUE(pane.tmux().wait_for_screen(has_braille)) << pane.tmux().capture();
+    kill(pane.viewer_pid(), SIGHUP);
+    pane.tmux().send_keys("Enter");
+    pane.expect_restored("status=0");
+}
+
+TEST(TerminalViewer, TerminalsThatCannotDrawGetOneHintLine)
+{
+    struct HintCase {
+        const char* name;
+        std::vector<std::string> env;
+        bool queries; // the terminal is still asked what it draws
+    };
+    const HintCase cases[] = {
+        {"TERM=dumb", {"TERM=dumb"}, false},
+        {"TERM=linux", {"TERM=linux"}, false},
+        {"TERM unset", {"TERM="}, false},
+        {"LC_ALL=C", {"LC_ALL=C"}, true},
+    };
+    for (const HintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerPane pane({.env = c.env});
+        ASSERT_TRUE(pane.wait_for_text(HINT)) << pane.tmux().capture();
+        EXPECT_EQ(pane.tmux().format("#{alternate_on}"), "0");
+        pane.tmux().send_keys("Enter");
+        pane.expect_restored("status=0");
+        std::string output = pane.output();
+        std::size_t hint = output.find(HINT);
+        ASSERT_NE(hint, std::string::npos);
+        EXPECT_EQ(output.find(HINT, hint + 1), std::string::npos) << "one hint";
+        EXPECT_EQ(output.find(ENTER_SCREEN), std::string::npos);
+        EXPECT_FALSE(has_braille(output));
+        // Only the queries, which show nothing, go out where they are allowed.
+        std::string escapes = output.substr(0, hint);
+        EXPECT_EQ(escapes.find('\x1b') != std::string::npos, c.queries) << "escape sequences before the hint";
+        EXPECT_EQ(output.find('\x1b', hint), std::string::npos) << "nothing after the hint";
+    }
 }
 
 TEST(TerminalViewer, RedrawsAtTheNewSizeAfterAResize)
 {
-    ScratchDir dir;
-    std::string map = dir.file("map.txt", sample_map());
-    TmuxSession tmux(viewer_command(dir, map), 100, 40);
-    ASSERT_TRUE(tmux.wait_for_screen(has_braille)) << tmux.capture();
-    tmux.resize(60, 24);
-    ASSERT_TRUE(tmux.wait_for_screen([](const std::string& screen) { return picture_mismatches(screen, 60, 24) == 0; }))
-        << tmux.capture();
-    expect_picture(tmux.capture(), 60, 24);
-    tmux.send_keys("Enter");
-    expect_terminal_restored(tmux, dir, "status=0");
+    ViewerPane pane;
+    ASSERT_TRUE(pane.tmux().wait_for_screen(has_braille)) << pane.tmux().capture();
+    pane.tmux().resize(60, 24);
+    ASSERT_TRUE(pane.tmux().wait_for_screen([](const std::string& screen) { return picture_mismatches(screen, 60, 24) == 0; }))
+        << pane.tmux().capture();
+    expect_picture(pane.tmux().capture(), 60, 24);
+    pane.tmux().send_keys("Enter");
+    pane.expect_restored("status=0");
 }
 
 TEST(TerminalViewer, SuspendRestoresAndContinueShowsThePictureAgain)
 {
-    // Job control needs an interactive shell, as a user has.
-    ScratchDir dir;
-    std::string map = dir.file("map.txt", sample_map());
-    TmuxSession tmux("bash --norc --noprofile -i", 90, 30);
-    tmux.send_keys("'stty -g > " + dir.path() + "/before; printf \"before the picture\\n\"' Enter");
-    tmux.send_keys(std::string("'") + FUELCOLS_PATH + " " + map + "' Enter");
-    ASSERT_TRUE(tmux.wait_for_screen(has_braille)) << tmux.capture();
+    PaneOptions options;
+    options.columns = 90;
+    options.rows = 30;
+    options.interactive = true;
+    ViewerPane pane(options);
+    ASSERT_TRUE(pane.tmux().wait_for_screen(has_braille)) << pane.tmux().capture();
 
-    tmux.send_keys("C-z");
-    ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) { return s.find("Stopped") != std::string::npos; }))
-        << tmux.capture();
-    EXPECT_FALSE(has_braille(tmux.capture()));
-    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "0 1");
+    pane.tmux().send_keys("C-z");
+    ASSERT_TRUE(pane.wait_for_text("Stopped")) << pane.tmux().capture();
+    EXPECT_FALSE(has_braille(pane.tmux().capture()));
+    EXPECT_EQ(pane.tmux().format("#{alternate_on} #{cursor_flag}"), "0 1");
 
-    tmux.send_keys("fg Enter");
-    ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) { return picture_mismatches(s, 90, 30) == 0; }))
-        << tmux.capture();
-    tmux.send_keys("Enter");
-    tmux.send_keys("'echo status=$?; stty -g > " + dir.path() + "/after' Enter");
-    expect_terminal_restored(tmux, dir, "status=0");
+    pane.tmux().send_keys("fg Enter");
+    ASSERT_TRUE(pane.tmux().wait_for_screen([](const std::string& s) { return picture_mismatches(s, 90, 30) == 0; }))
+        << pane.tmux().capture();
+    pane.tmux().send_keys("Enter");
+    pane.expect_restored("status=0");
+}
+
+TEST(TerminalViewer, SuspendDuringASixelPictureClosesItAndContinueDrawsItWhole)
+{
+    PaneOptions options;
+    options.env = {"MAPTOOLS_DISPLAY=terminal:sixel"};
+    options.columns = 250;
+    options.rows = 80;
+    options.interactive = true;
+    ViewerPane pane(options);
+    // Stop as soon as the picture has begun.
+    ASSERT_TRUE(pane.wait_for_output([](const std::string& out) { return out.find("\x1bP") != std::string::npos; }));
+    pane.tmux().send_keys("C-z");
+    ASSERT_TRUE(pane.wait_for_text("Stopped")) << pane.tmux().capture();
+    EXPECT_EQ(pane.tmux().format("#{alternate_on} #{cursor_flag}"), "0 1");
+    pane.tmux().send_keys("fg Enter");
+    ASSERT_TRUE(pane.wait_for_output([](const std::string& out) {
+        std::size_t again = out.find(ENTER_SCREEN, out.find(LEAVE_SCREEN));
+        return again != std::string::npos && !between(out, "\x1bP", "\x1b\\", again).empty();
+    }));
+    pane.tmux().send_keys("Enter");
+    pane.expect_restored("status=0");
+
+    std::string out = pane.output();
+    std::size_t left = out.find(LEAVE_SCREEN);
+    std::size_t again = out.find(ENTER_SCREEN, left);
+    ASSERT_NE(again, std::string::npos);
+    // Before the screen was given back, the picture begun was closed.
+    std::string first = out.substr(0, left);
+    std::size_t begun = first.find("\x1bP");
+    ASSERT_NE(begun, std::string::npos);
+    EXPECT_NE(first.find("\x1b\\", begun), std::string::npos) << "the string terminator came before leaving";
+    // Nothing of it reached the shell's screen.
+    std::string stopped = out.substr(left, again - left);
+    EXPECT_EQ(stopped.find("\x1bP"), std::string::npos);
+    EXPECT_EQ(stopped.find("\"1;1;"), std::string::npos);
+    EXPECT_LT(stopped.size(), 1000u) << "only the shell's lines";
+    // After fg, one picture, whole.
+    std::string after = out.substr(again);
+    std::string sixel = between(after, "\x1bP", "\x1b\\");
+    EXPECT_EQ(after.find("\x1bP", after.find("\x1bP") + 1), std::string::npos) << "one picture";
+    DecodedSixel decoded = decode_sixel(sixel, sample_screen());
+    ASSERT_TRUE(decoded.decoded);
+    EXPECT_EQ(decoded.width, 1000);
+    EXPECT_EQ(decoded.height, 750);
+    EXPECT_EQ(decoded.mismatches, 0);
+}
+
+TEST(TerminalViewer, ViewerThatCannotAllocateStillRestoresTheTerminal)
+{
+    // Address-space limits from too small to start through enough to draw: somewhere
+    // between, the picture's allocation fails while the picture screen is up.
+    PaneOptions options;
+    options.env = {"MAPTOOLS_DISPLAY=terminal:sixel"};
+    options.before = "s=; for v in \\$(seq 4000 100 16000); do (ulimit -v \\$v; exec " + std::string(FUELCOLS_PATH) +
+                     " @MAP@ < /dev/null 2>/dev/null); s=\\\"\\$s \\$?\\\"; done; echo statuses=\\$s;";
+    ViewerPane pane(options);
+    // The last viewer, after the runs, waits for Enter.
+    ASSERT_TRUE(pane.wait_for_output([](const std::string& out) { return out.find("before the picture") != std::string::npos; }));
+    pane.tmux().send_keys("Enter");
+    pane.expect_restored("status=0");
+    std::string out = pane.output();
+    std::string statuses = out.substr(out.find("statuses="));
+    statuses = statuses.substr(0, statuses.find('\n'));
+    EXPECT_NE(statuses.find(" 134"), std::string::npos) << "some run ended by a failed allocation: " << statuses;
+    int entered = 0, left = 0;
+    for (std::size_t at = out.find(ENTER_SCREEN); at != std::string::npos; at = out.find(ENTER_SCREEN, at + 1))
+        ++entered;
+    for (std::size_t at = out.find(LEAVE_SCREEN); at != std::string::npos; at = out.find(LEAVE_SCREEN, at + 1))
+        ++left;
+    EXPECT_GT(entered, 1);
+    EXPECT_EQ(left, entered) << "every run that took the screen gave it back";
 }
 
 TEST(TerminalViewer, FailuresWriteNothingButTheMessage)
 {
-    ScratchDir dir;
-    std::string map = dir.file("map.txt", "only a heading\n");
-    std::string recorded = dir.path() + "/output";
-    TmuxSession tmux(viewer_command(dir, map, FUELROWS_PATH), 80, 24);
-    tmux.pipe_output_to(recorded);
-    expect_terminal_restored(tmux, dir, "status=2");
-    EXPECT_NE(tmux.capture().find("Could not locate all fuel data in input file: No such file or directory"),
+    ViewerPane pane({.program = FUELROWS_PATH, .map = "only a heading\n", .columns = 80, .rows = 24});
+    pane.expect_restored("status=2");
+    EXPECT_NE(pane.tmux().capture().find("Could not locate all fuel data in input file: No such file or directory"),
               std::string::npos);
-    EXPECT_EQ(read_file(recorded).find('\x1b'), std::string::npos) << "no escape sequence reached the terminal";
-}
-
-namespace {
-
-// The bytes between the first start and the next end that follows it.
-std::string between(const std::string& text, const std::string& start, const std::string& end)
-{
-    std::size_t from = text.find(start);
-    if (from == std::string::npos)
-        return {};
-    std::size_t to = text.find(end, from + start.size());
-    return to == std::string::npos ? std::string() : text.substr(from, to + end.size() - from);
-}
-
-// Runs fuelcols with a forced picture form and records what reached the terminal.
-std::string recorded_picture(const char* setting, const char* colours = "2")
-{
-    ScratchDir dir;
-    std::string map = dir.file("map.txt", sample_map());
-    std::string recorded = dir.path() + "/output";
-    TmuxSession tmux("env MAPTOOLS_DISPLAY=" + std::string(setting) + " MAPTOOLS_COLOURS=" + colours + " " +
-                         viewer_command(dir, map),
-                     100, 40);
-    tmux.pipe_output_to(recorded);
-    bool drawn = tmux.wait_for_screen([&](const std::string&) { return read_file(recorded).find("\x1b[?25l") != std::string::npos; });
-    EXPECT_TRUE(drawn);
-    usleep(300000);
-    tmux.send_keys("Enter");
-    expect_terminal_restored(tmux, dir, "status=0");
-    return read_file(recorded);
-}
-
+    EXPECT_EQ(pane.output().find('\x1b'), std::string::npos) << "no escape sequence reached the terminal";
 }
 
 TEST(TerminalViewer, ForcedSixelReachesTheTerminalWhole)
@@ -738,24 +956,7 @@ TEST(TerminalViewer, ForcedSixelReachesTheTerminalWhole)
     EXPECT_GE(decoded.height, 200);
     EXPECT_EQ(decoded.width, decoded.height * 4 / 3);
     EXPECT_EQ(decoded.mismatches, 0);
-    EXPECT_NE(output.rfind("\x1b[?1049l"), std::string::npos) << "left the alternate screen";
-}
-
-namespace {
-
-// The kitty protocol's payload in terminal output: the PNG it carried.
-std::string kitty_png(const std::string& output)
-{
-    std::string payload;
-    for (std::size_t at = output.find("\x1b_G"); at != std::string::npos; at = output.find("\x1b_G", at + 1)) {
-        std::size_t semicolon = output.find(';', at);
-        std::size_t end = output.find("\x1b\\", at);
-        if (semicolon < end && output.compare(at, 6, "\x1b_Ga=d") != 0)
-            payload += output.substr(semicolon + 1, end - semicolon - 1);
-    }
-    return from_base64(payload);
-}
-
+    EXPECT_NE(output.rfind(LEAVE_SCREEN), std::string::npos) << "left the alternate screen";
 }
 
 TEST(TerminalViewer, ForcedKittyImageIsDeletedOnLeaving)
@@ -763,7 +964,7 @@ TEST(TerminalViewer, ForcedKittyImageIsDeletedOnLeaving)
     std::string output = recorded_picture("terminal:kitty");
     EXPECT_EQ(framed_png_mismatches(kitty_png(output), sample_screen()), 0);
     std::size_t last_delete = output.rfind(KITTY_DELETE_IMAGES);
-    std::size_t leave = output.rfind("\x1b[?1049l");
+    std::size_t leave = output.rfind(LEAVE_SCREEN);
     ASSERT_NE(last_delete, std::string::npos);
     ASSERT_NE(leave, std::string::npos);
     EXPECT_LT(last_delete, leave) << "the image goes before the screen is given back";
@@ -780,4 +981,170 @@ TEST(TerminalViewer, ColourSixelAndKittyPicturesShowTheSixteenColourScreen)
         EXPECT_EQ(decoded.mismatches, 0);
     }
     EXPECT_EQ(framed_png_mismatches(kitty_png(recorded_picture("terminal:kitty", "16")), screen), 0);
+}
+
+namespace {
+
+// A terminal played by the test on a pseudo-terminal: it reads what the
+// viewer writes, as slowly as it likes, and types and answers at will.
+class FakeTerminal {
+public:
+    FakeTerminal(const std::string& map, int columns, int rows, int x_pixels, int y_pixels)
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        winsize size {static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
+                      static_cast<unsigned short>(x_pixels), static_cast<unsigned short>(y_pixels)};
+        ioctl(master_, TIOCSWINSZ, &size);
+        std::string slave = ptsname(master_);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // A session of its own, with the pseudo-terminal as its terminal.
+            setsid();
+            int fd = open(slave.c_str(), O_RDWR);
+            ioctl(fd, TIOCSCTTY, 0);
+            dup2(fd, 0);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            char* argv[] = {const_cast<char*>(FUELCOLS_PATH), const_cast<char*>(map.c_str()), nullptr};
+            char* envp[] = {const_cast<char*>("TERM=xterm"), const_cast<char*>("LANG=C.UTF-8"), nullptr};
+            execve(FUELCOLS_PATH, argv, envp);
+            _exit(127);
+        }
+    }
+
+    ~FakeTerminal()
+    {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(master_);
+    }
+
+    pid_t pid() const { return pid_; }
+
+    void resize(int columns, int rows, int x_pixels, int y_pixels) const
+    {
+        winsize size {static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
+                      static_cast<unsigned short>(x_pixels), static_cast<unsigned short>(y_pixels)};
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
+
+    // Reads until what was read holds text (false after 10 s without it).
+    bool read_until(const std::string& text)
+    {
+        for (int i = 0; i < 1000 && received_.find(text, checked_) == std::string::npos; ++i) {
+            pollfd ready {master_, POLLIN, 0};
+            if (poll(&ready, 1, 10) <= 0)
+                continue;
+            char bytes[4096];
+            ssize_t n = read(master_, bytes, sizeof bytes);
+            if (n <= 0)
+                return false;
+            received_.append(bytes, static_cast<std::size_t>(n));
+        }
+        std::size_t at = received_.find(text, checked_);
+        if (at == std::string::npos)
+            return false;
+        checked_ = at + text.size();
+        return true;
+    }
+
+    void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+
+    const std::string& received() const { return received_; }
+
+    int wait()
+    {
+        // Drains the output meanwhile, so the viewer never blocks writing.
+        int status = 0;
+        for (int i = 0; i < 1000 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
+            read_until("\x1b[never");
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    int master_ = -1;
+    pid_t pid_ = -1;
+    std::string received_;
+    std::size_t checked_ = 0;
+};
+
+}
+
+TEST(FakeTerminal, StopInTheMiddleOfAPictureClosesItAndTheContinueDrawsItWhole)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    // Cells of 10 by 20 pixels: room for the largest picture.
+    FakeTerminal terminal(map, 300, 100, 3000, 2000);
+    ASSERT_TRUE(terminal.read_until("\x1b[c")) << "the queries";
+    // A sixel terminal with a large graphic limit; Enter is not typed yet.
+    terminal.type("\x1b[?2;0;4096;4096S\x1b[?62;4c");
+    ASSERT_TRUE(terminal.read_until("\x1bP"));
+    // The picture is far larger than the pseudo-terminal holds: while nothing
+    // is read, the viewer waits inside it. Ctrl-Z comes then.
+    kill(terminal.pid(), SIGTSTP);
+    ASSERT_TRUE(terminal.read_until(LEAVE_SCREEN));
+    ASSERT_TRUE(terminal.read_until(ENTER_SCREEN)) << "after the continue";
+    ASSERT_TRUE(terminal.read_until("\x1b\\"));
+    terminal.type("\r");
+    int status = terminal.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    const std::string& out = terminal.received();
+    std::size_t left = out.find(LEAVE_SCREEN);
+    std::size_t begun = out.find("\x1bP");
+    std::size_t closed = out.find("\x1b\\", begun);
+    EXPECT_LT(closed, left) << "the picture cut short was closed before the screen was given back";
+    std::size_t again = out.find(ENTER_SCREEN, left);
+    std::string whole = between(out, "\x1bP", "\x1b\\", again);
+    EXPECT_LT(closed - begun, whole.size()) << "the first picture was cut short";
+    EXPECT_EQ(out.find("\x1bP", left), out.find("\x1bP", again)) << "nothing drawn on the shell's screen";
+    DecodedSixel decoded = decode_sixel(whole, sample_screen());
+    ASSERT_TRUE(decoded.decoded);
+    EXPECT_EQ(decoded.width, 2308) << "the largest picture within the bound";
+    EXPECT_EQ(decoded.height, 1731);
+    EXPECT_EQ(decoded.mismatches, 0);
+}
+
+TEST(FakeTerminal, NewerSizeAbandonsTheRedrawForOneAtThatSize)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    FakeTerminal terminal(map, 300, 100, 3000, 2000);
+    ASSERT_TRUE(terminal.read_until("\x1b[c"));
+    terminal.type("\x1b[?2;0;4096;4096S\x1b[?62;4c");
+    ASSERT_TRUE(terminal.read_until("\x1bP"));
+    // While the viewer waits inside the large picture, the window shrinks.
+    terminal.resize(80, 25, 800, 500);
+    std::size_t first = terminal.received().find("\x1bP");
+    ASSERT_TRUE(terminal.read_until("\x1b\\"));
+    ASSERT_TRUE(terminal.read_until("\x1bP"));
+    ASSERT_TRUE(terminal.read_until("\x1b\\"));
+    terminal.type("\r");
+    int status = terminal.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    const std::string& out = terminal.received();
+    std::string cut = between(out, "\x1bP", "\x1b\\", first);
+    std::size_t second = out.find("\x1bP", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    std::string whole = between(out, "\x1bP", "\x1b\\", second);
+    DecodedSixel decoded = decode_sixel(cut, sample_screen());
+    EXPECT_FALSE(decoded.decoded && decoded.width == 2308 && decoded.height == 1731 && decoded.mismatches == 0)
+        << "the picture at the old size was given up";
+    decoded = decode_sixel(whole, sample_screen());
+    ASSERT_TRUE(decoded.decoded);
+    GraphCaption caption = graph_caption("fuelcols", "map.txt", CurveOrientation::PerColumn, sample_table());
+    PicturePlan plan =
+        layout_labels(TerminalPicture::Sixel, {80, 25, 800, 500}, {4096, 4096}, caption.last_values, false).picture;
+    EXPECT_EQ(decoded.width, plan.width) << "at the new size";
+    EXPECT_EQ(decoded.height, plan.height);
+    EXPECT_LT(decoded.width, 2308);
+    EXPECT_EQ(decoded.mismatches, 0);
+    EXPECT_EQ(out.find(LEAVE_SCREEN), out.rfind(LEAVE_SCREEN)) << "the screen was not given back meanwhile";
 }

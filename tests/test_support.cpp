@@ -171,12 +171,17 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    int in_pipe[2] = {-1, -1};
+    if (options.stdin_pipe && pipe2(in_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid == 0) {
         // Detach from any controlling terminal, so a test never draws on the developer's screen.
         setsid();
         if (options.close_stdin)
             close(0);
+        else if (options.stdin_pipe)
+            dup2(in_pipe[0], 0);
         else
             redirect(0, in_path, O_RDONLY);
         if (options.close_stdout)
@@ -187,10 +192,23 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    if (options.stdin_pipe) {
+        close(in_pipe[0]);
+        std::string_view data = options.stdin_data;
+        while (!data.empty()) {
+            ssize_t n = write(in_pipe[1], data.data(), data.size());
+            if (n <= 0)
+                break;
+            data.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit_seconds);
     int wstatus = 0;
     ProgramRun run;
-    if (!wait_for(pid, wstatus, deadline)) {
+    bool ended = wait_for(pid, wstatus, deadline);
+    if (options.stdin_pipe)
+        close(in_pipe[1]);
+    if (!ended) {
         // The child leads its own session: end whatever it started too.
         if (kill(-pid, SIGKILL) != 0)
             kill(pid, SIGKILL);

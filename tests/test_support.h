@@ -24,6 +24,8 @@ private:
 
 struct RunOptions {
     std::string stdin_data;
+    // stdin_data through a pipe that stays open until the program ends.
+    bool stdin_pipe = false;
     bool close_stdin = false;
     bool close_stdout = false;
     std::string stdout_path;           // instead of capturing

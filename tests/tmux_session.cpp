@@ -3,12 +3,13 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace {
 
-std::string quoted(const std::string& text)
+std::string shell_quoted(const std::string& text)
 {
     std::string out = "'";
     for (char c : text)
@@ -18,17 +19,32 @@ std::string quoted(const std::string& text)
 
 }
 
-TmuxSession::TmuxSession(const std::string& command, int columns, int rows)
+TmuxSession::TmuxSession(const std::string& command, int columns, int rows, const TmuxOptions& options)
 {
     static int sessions = 0;
     socket_ = "maptools-test-" + std::to_string(getpid()) + "-" + std::to_string(sessions++);
+    go_file_ = (std::filesystem::temp_directory_path() / (socket_ + ".go")).string();
+    std::string line;
+    if (options.held)
+        line = "until [ -e " + shell_quoted(go_file_) + " ]; do sleep 0.01; done; ";
+    line += "exec env -i TERM=\"$TERM\" PATH=\"$PATH\" HOME=\"$HOME\" LANG=C.UTF-8";
+    for (const std::string& entry : options.env)
+        line += " " + shell_quoted(entry);
     run("-f /dev/null new-session -d -s view -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-        " " + quoted("sleep 0.5; " + command));
+        " " + shell_quoted(line + " sh -c " + shell_quoted(command)));
 }
 
 TmuxSession::~TmuxSession()
 {
     run("kill-server");
+    std::remove(go_file_.c_str());
+}
+
+void TmuxSession::start() const
+{
+    std::FILE* go = std::fopen(go_file_.c_str(), "w");
+    if (go)
+        std::fclose(go);
 }
 
 std::string TmuxSession::run(const std::string& arguments) const
@@ -53,7 +69,7 @@ std::string TmuxSession::capture() const
 
 std::string TmuxSession::format(const std::string& f) const
 {
-    std::string out = run("display-message -p -t view " + quoted(f));
+    std::string out = run("display-message -p -t view " + shell_quoted(f));
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;
@@ -71,7 +87,7 @@ void TmuxSession::resize(int columns, int rows) const
 
 void TmuxSession::pipe_output_to(const std::string& path) const
 {
-    run("pipe-pane -O -t view " + quoted("cat > " + path));
+    run("pipe-pane -O -t view " + shell_quoted("cat > " + path));
 }
 
 void TmuxSession::pause()

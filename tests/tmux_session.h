@@ -2,12 +2,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+struct TmuxOptions {
+    std::vector<std::string> env; // NAME=value entries beside the known environment
+    bool held = false;            // the command waits for start()
+};
 
 class TmuxSession {
 public:
-    // Runs the shell command, after a pause to set up, in a detached window of
-    // that size.
-    TmuxSession(const std::string& command, int columns, int rows);
+    // Runs the command in a detached window of that size, in a known
+    // environment: the pane's TERM, PATH, HOME and a UTF-8 locale, nothing
+    // else from the caller.
+    TmuxSession(const std::string& command, int columns, int rows, const TmuxOptions& options = {});
     ~TmuxSession();
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
@@ -17,6 +24,8 @@ public:
     void send_keys(const std::string& keys) const;
     void resize(int columns, int rows) const;
     void pipe_output_to(const std::string& path) const;
+    // Lets a held command run.
+    void start() const;
 
     // Polls until predicate holds on the captured screen, for at most seconds.
     template <typename Predicate>
@@ -35,4 +44,5 @@ private:
     static void pause();
 
     std::string socket_;
+    std::string go_file_;
 };

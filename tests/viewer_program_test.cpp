@@ -230,12 +230,22 @@ TEST(ViewerPrograms, ColourPngShowsTheGraphsColours)
 
 TEST(ViewerPrograms, WaitEndsAtTheEndOfInputOrTheFirstLine)
 {
-    for (const char* input : {"", "\n", "first\nsecond\nthird\n", "no line end"}) {
-        SCOPED_TRACE(input);
+    struct WaitCase {
+        std::string input;
+        bool pipe; // stays open after the input: only a line feed or Ctrl-Z ends the wait
+    };
+    const WaitCase cases[] = {
+        {"", false}, {"no line end", false}, {"\n", true}, {"first\nsecond\nthird\n", true},
+        {"CR LF\r\n", true}, {"Ctrl-Z ends the input\x1a", true},
+    };
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.input);
         ScratchDir dir;
         std::string map = dir.file("map.txt", MAP);
         RunOptions options;
-        options.stdin_data = input;
+        options.stdin_data = c.input;
+        options.stdin_pipe = c.pipe;
+        options.time_limit_seconds = 10;
         ProgramRun run = run_program(FUELCOLS_PATH, {map}, options);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
