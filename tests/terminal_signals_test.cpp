@@ -45,6 +45,10 @@ struct Child {
         Child child;
         child.pid = fork();
         if (child.pid == 0) {
+            // A group of its own, whose parent is in the session: a stop stops
+            // it, however the test was started (a stop in an orphaned group is
+            // dropped).
+            setpgid(0, 0);
             rlimit no_core {0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
             // A hang becomes a failure: the alarm ends the child.
@@ -58,6 +62,7 @@ struct Child {
             run_body(body);
             _exit(0);
         }
+        setpgid(child.pid, child.pid);
         close(report_pipe[1]);
         close(input_pipe[0]);
         child.reports = report_pipe[0];
