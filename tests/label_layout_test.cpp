@@ -12,10 +12,20 @@
 
 namespace {
 
+// Level curves at these values.
+CurveEnds level_curves(const std::array<std::int16_t, 9>& values)
+{
+    CurveValues curves;
+    for (std::size_t n = 0; n < 9; ++n)
+        curves[n].fill(values[n]);
+    return curve_ends(curves);
+}
+
 // Curves ending far apart, from the bottom (curve 0) to near the top.
-constexpr std::array<std::int16_t, 9> SPREAD_ENDS = {0x08, 0x24, 0x40, 0x5C, 0x78, 0x94, 0xB0, 0xCC, 0xE8};
+constexpr std::array<std::int16_t, 9> SPREAD_VALUES = {0x08, 0x24, 0x40, 0x5C, 0x78, 0x94, 0xB0, 0xCC, 0xE8};
+const CurveEnds SPREAD_ENDS = level_curves(SPREAD_VALUES);
 // All nine ending on the same value: their names must still not collide.
-constexpr std::array<std::int16_t, 9> SAME_ENDS = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+const CurveEnds SAME_ENDS = level_curves({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80});
 
 struct LayoutCase {
     const char* name;
@@ -139,7 +149,7 @@ TEST(LabelLayout, NamesStandWhereTheirCurvesEndOrAsNearAsTheyCan)
     const TerminalSize size {100, 40, 0, 0};
     LabelLayout apart = layout_labels(TerminalPicture::Braille, size, DEFAULT_SIXEL_LIMIT, SPREAD_ENDS, false);
     for (std::size_t n = 0; n < 9; ++n)
-        EXPECT_EQ(apart.legend[n].row, drawn_braille_row(apart.picture, graph_y(SPREAD_ENDS[n], HIRES_HEIGHT)))
+        EXPECT_EQ(apart.legend[n].row, drawn_braille_row(apart.picture, graph_y(SPREAD_VALUES[n], HIRES_HEIGHT)))
             << "curve " << n;
     LabelLayout level = layout_labels(TerminalPicture::Braille, size, DEFAULT_SIXEL_LIMIT, SAME_ENDS, false);
     std::set<int> rows;
@@ -156,9 +166,8 @@ TEST(LabelLayout, NamesStandWhereTheirCurvesEndOrAsNearAsTheyCan)
 
     // Every name on the top row, or below the bottom: the block is pushed inside.
     for (std::int16_t end : {std::int16_t(0xFF), std::int16_t(-15)}) {
-        std::array<std::int16_t, 9> ends;
-        ends.fill(end);
-        LabelLayout edge = layout_labels(TerminalPicture::Braille, {40, 14, 0, 0}, DEFAULT_SIXEL_LIMIT, ends, false);
+        LabelLayout edge = layout_labels(TerminalPicture::Braille, {40, 14, 0, 0}, DEFAULT_SIXEL_LIMIT,
+                                         level_curves({end, end, end, end, end, end, end, end, end}), false);
         std::set<int> distinct;
         for (const LabelSpot& spot : edge.legend) {
             distinct.insert(spot.row);
@@ -222,8 +231,11 @@ TEST(GraphCaption, TitleNamesTheFileTheAxisTheRangeAndTheHiddenCells)
     for (std::size_t n = 0; n < 9; ++n) {
         EXPECT_EQ(columns.names[n], "col " + std::to_string(n));
         EXPECT_EQ(rows.names[n], "row " + std::to_string(n));
-        EXPECT_EQ(columns.last_values[n], table[8][n]);
-        EXPECT_EQ(rows.last_values[n], table[n][8]);
+        for (std::size_t k = 0; k < 9; ++k) {
+            EXPECT_EQ(columns.curve_values[n][k], table[k][n]);
+            EXPECT_EQ(rows.curve_values[n][k], table[n][k]);
+        }
+        EXPECT_EQ(columns.ends.values[n], table[8][n]);
     }
 }
 
@@ -247,4 +259,29 @@ TEST(GraphCaption, FileNamesReachTheTerminalAsTextOnly)
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(printable_text(c.in), c.out) << c.in;
+}
+
+TEST(GraphCaption, CurvesThatEndTogetherAreOrderedByHowTheyArrive)
+{
+    CurveValues curves;
+    for (std::size_t n = 0; n < 9; ++n)
+        for (std::size_t k = 0; k < 9; ++k)
+            curves[n][k] = static_cast<std::int16_t>(0x10 * n + k);
+    // 2, 5 and 7 end on F0; 5 comes from higher, 2 and 7 alike until point 3.
+    for (std::size_t n : {2u, 5u, 7u})
+        curves[n][8] = 0xF0;
+    curves[5][7] = 0xE0;
+    curves[2][7] = curves[7][7] = 0xD0;
+    for (std::size_t k = 4; k < 7; ++k)
+        curves[7][k] = curves[2][k];
+    curves[2][3] = 0x90;
+    curves[7][3] = 0x40;
+    CurveEnds ends = curve_ends(curves);
+    EXPECT_EQ(ends.values[5], 0xF0);
+    EXPECT_EQ(ends.top_down, (std::array<int, 9> {5, 2, 7, 8, 6, 4, 3, 1, 0}));
+
+    CurveValues level;
+    for (auto& curve : level)
+        curve.fill(0x80);
+    EXPECT_EQ(curve_ends(level).top_down, (std::array<int, 9> {0, 1, 2, 3, 4, 5, 6, 7, 8})) << "equal curves by number";
 }

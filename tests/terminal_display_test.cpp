@@ -166,7 +166,7 @@ bool has_braille(const std::string& screen)
 LabelLayout sample_layout(int columns, int rows)
 {
     GraphCaption caption = graph_caption("fuelcols", "map.txt", CurveOrientation::PerColumn, sample_table());
-    return layout_labels(TerminalPicture::Braille, {columns, rows, 0, 0}, DEFAULT_SIXEL_LIMIT, caption.last_values, false);
+    return layout_labels(TerminalPicture::Braille, {columns, rows, 0, 0}, DEFAULT_SIXEL_LIMIT, caption.ends, false);
 }
 
 BraillePicture shown_picture(int columns, int rows)
@@ -732,7 +732,7 @@ TEST(TerminalViewer, LabelsSayWhatThePictureShows)
         CurveOrientation orientation = program.name[0] == 'c' ? CurveOrientation::PerColumn : CurveOrientation::PerRow;
         GraphCaption caption = graph_caption("", "", orientation, sample_table());
         LabelLayout layout = layout_labels(TerminalPicture::Braille, {100, 30, 0, 0}, DEFAULT_SIXEL_LIMIT,
-                                           caption.last_values, false);
+                                           caption.ends, false);
         ASSERT_TRUE(layout.labelled);
         const char* scale[] = {"00", "40", "80", "C0", "FF"};
         for (std::size_t i = 0; i < 5; ++i) {
@@ -1141,7 +1141,7 @@ TEST(FakeTerminal, NewerSizeAbandonsTheRedrawForOneAtThatSize)
     ASSERT_TRUE(decoded.decoded);
     GraphCaption caption = graph_caption("fuelcols", "map.txt", CurveOrientation::PerColumn, sample_table());
     PicturePlan plan =
-        layout_labels(TerminalPicture::Sixel, {80, 25, 800, 500}, {4096, 4096}, caption.last_values, false).picture;
+        layout_labels(TerminalPicture::Sixel, {80, 25, 800, 500}, {4096, 4096}, caption.ends, false).picture;
     EXPECT_EQ(decoded.width, plan.width) << "at the new size";
     EXPECT_EQ(decoded.height, plan.height);
     EXPECT_LT(decoded.width, 2308);

@@ -150,7 +150,7 @@ TEST(ViewerPrograms, UnknownDisplayIsRefusedBeforeAnything)
         ProgramRun run = run_program(FUELCOLS_PATH, {map}, options);
         EXPECT_EQ(run.status, 22);
         EXPECT_EQ(run.err, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille|sixel|kitty|iterm2, pbm:PATH, "
-                           "png:PATH): Invalid argument\r\n");
+                           "png:PATH, svg:PATH): Invalid argument\r\n");
     }
 }
 
@@ -277,7 +277,7 @@ TEST(ViewerPrograms, PictureThatCannotBeWrittenIsAFailure)
 {
     ScratchDir dir;
     std::string map = dir.file("map.txt", MAP);
-    for (const char* kind : {"pbm", "png"}) {
+    for (const char* kind : {"pbm", "png", "svg"}) {
         SCOPED_TRACE(kind);
         RunOptions options;
         options.env = {std::string("MAPTOOLS_DISPLAY=") + kind + ":" + dir.path() + "/no/such/dir/graph"};

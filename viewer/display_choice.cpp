@@ -47,6 +47,8 @@ std::unique_ptr<Display> make_display(const char* setting)
         return make_pbm_display(std::string(path));
     if (starts_with_path(value, "png:", path))
         return make_png_display(std::string(path));
+    if (starts_with_path(value, "svg:", path))
+        return make_svg_display(std::string(path));
     return nullptr;
 }
 

@@ -5,7 +5,7 @@
 
 #include "display.h"
 
-// none, pbm:PATH, png:PATH, terminal, terminal:braille, terminal:sixel,
+// none, pbm:PATH, png:PATH, svg:PATH, terminal, terminal:braille, terminal:sixel,
 // terminal:kitty, terminal:iterm2; unset
 // or empty means terminal. Null for any other value.
 std::unique_ptr<Display> make_display(const char* setting);

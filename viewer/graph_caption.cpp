@@ -52,6 +52,24 @@ std::string hex_value(std::int16_t value)
     return text;
 }
 
+CurveEnds curve_ends(const CurveValues& curves)
+{
+    CurveEnds ends {};
+    for (std::size_t n = 0; n < 9; ++n) {
+        ends.values[n] = curves[n][8];
+        ends.top_down[n] = int(n);
+    }
+    auto higher = [&](int a, int b) {
+        for (std::size_t k = 9; k-- > 0;) {
+            if (curves[std::size_t(a)][k] != curves[std::size_t(b)][k])
+                return curves[std::size_t(a)][k] > curves[std::size_t(b)][k];
+        }
+        return false;
+    };
+    std::stable_sort(ends.top_down.begin(), ends.top_down.end(), higher);
+    return ends;
+}
+
 GraphCaption graph_caption(std::string_view program, std::string_view file, CurveOrientation orientation,
                            const FuelTable& table)
 {
@@ -67,13 +85,16 @@ GraphCaption graph_caption(std::string_view program, std::string_view file, Curv
             at_top += v == 0xFF;
         }
     }
-    caption.title = std::string(program) + " " + printable_text(file) + ": one curve per " +
-                    (per_column ? "column, x = row 0 to 8" : "row, x = column 0 to 8") + "; values " +
-                    hex_value(smallest) + " to " + hex_value(largest) + "; " + std::to_string(at_bottom) +
-                    " at or below 00, " + std::to_string(at_top) + " at FF";
+    caption.heading = std::string(program) + " " + printable_text(file);
+    caption.details = std::string("one curve per ") + (per_column ? "column, x = row 0 to 8" : "row, x = column 0 to 8") +
+                      "; values " + hex_value(smallest) + " to " + hex_value(largest) + "; " +
+                      std::to_string(at_bottom) + " at or below 00, " + std::to_string(at_top) + " at FF";
+    caption.title = caption.heading + ": " + caption.details;
     for (std::size_t n = 0; n < 9; ++n) {
         caption.names[n] = (per_column ? "col " : "row ") + std::to_string(n);
-        caption.last_values[n] = per_column ? table[8][n] : table[n][8];
+        for (std::size_t k = 0; k < 9; ++k)
+            caption.curve_values[n][k] = per_column ? table[k][n] : table[n][k];
     }
+    caption.ends = curve_ends(caption.curve_values);
     return caption;
 }

@@ -9,12 +9,28 @@
 #include "fuel_graph.h"
 #include "map_tables.h"
 
+// Where the curves end, and their order there from the top: by the last
+// value, then by the values before it from the end, then by curve.
+struct CurveEnds {
+    std::array<std::int16_t, 9> values;
+    std::array<int, 9> top_down;
+};
+
+using CurveValues = std::array<std::array<std::int16_t, 9>, 9>; // point k of curve n
+
+CurveEnds curve_ends(const CurveValues& curves);
+
 struct GraphCaption {
     // Program, file name, orientation in words, the smallest and largest
-    // value, and how many cells lie on the frame (at or below 00, at FF).
+    // value, and how many cells lie on the frame (at or below 00, at FF):
+    // "heading: details".
     std::string title;
+    std::string heading; // program and file name
+    std::string details; // the rest
     std::array<std::string, 9> names;      // "col 0" to "col 8", or "row 0" to "row 8"
-    std::array<std::int16_t, 9> last_values; // where each curve ends, at index 8
+    // Point k of curve n, for displays that draw the curves themselves.
+    CurveValues curve_values;
+    CurveEnds ends;
 };
 
 // The file name is shown as printable text: control characters and bytes

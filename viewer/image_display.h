@@ -1,4 +1,4 @@
-// Displays that present the mode-6 screen as an image file: PBM or PNG.
+// Displays that present the screen as an image file: PBM, PNG or SVG.
 #pragma once
 
 #include <memory>
@@ -11,3 +11,6 @@ std::unique_ptr<Display> make_pbm_display(const std::string& path);
 
 // A PNG of the screen at the monitor's 4:3 shape, 640 by 480, white on black.
 std::unique_ptr<Display> make_png_display(const std::string& path);
+
+// An SVG of the graph in vector lines, with its labels, at the monitor's shape.
+std::unique_ptr<Display> make_svg_display(const std::string& path);

@@ -2,7 +2,6 @@
 #include "label_layout.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "fuel_graph.h"
 #include "screen_image.h"
@@ -61,19 +60,12 @@ PicturePlan plan_in_box(TerminalPicture picture, const TerminalSize& size, const
     return plan_picture(picture, box, limit);
 }
 
-// The curves in the order of their wanted rows, top first; equal rows by curve.
-std::array<int, 9> top_down(const std::array<int, 9>& wanted)
-{
-    std::array<int, 9> order;
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return wanted[std::size_t(a)] < wanted[std::size_t(b)]; });
-    return order;
+
 }
 
-// Each row as near its wanted row as the others allow, all within first to last.
-std::array<int, 9> spread_rows(const std::array<int, 9>& wanted, int first, int last)
+std::array<int, 9> spread_labels(const std::array<int, 9>& wanted, const std::array<int, 9>& order, int first,
+                                 int last)
 {
-    std::array<int, 9> order = top_down(wanted);
     std::array<int, 9> rows {};
     int previous = first - 1;
     for (int n : order) {
@@ -89,19 +81,16 @@ std::array<int, 9> spread_rows(const std::array<int, 9>& wanted, int first, int 
     return rows;
 }
 
-// A key: evenly down from first to last, in the order the curves end.
-std::array<int, 9> key_rows(const std::array<int, 9>& wanted, int first, int last)
+std::array<int, 9> key_labels(const std::array<int, 9>& order, int first, int last)
 {
-    std::array<int, 9> order = top_down(wanted);
     std::array<int, 9> rows {};
     for (int k = 0; k < 9; ++k)
         rows[std::size_t(order[std::size_t(k)])] = first + k * (last - first) / 8;
     return rows;
 }
-}
 
 LabelLayout layout_labels(TerminalPicture picture, const TerminalSize& size, const SixelLimit& limit,
-                          const std::array<std::int16_t, 9>& last_values, bool colour_key)
+                          const CurveEnds& ends, bool colour_key)
 {
     LabelLayout layout;
     if (size.columns < LABELS_MIN_COLUMNS || size.rows < LABELS_MIN_ROWS) {
@@ -131,10 +120,10 @@ LabelLayout layout_labels(TerminalPicture picture, const TerminalSize& size, con
     int last = std::min(std::max(first + plan.cells.rows - 1, first + 8), size.rows - 2);
     std::array<int, 9> wanted {};
     for (std::size_t n = 0; n < 9; ++n) {
-        int y = std::clamp<int>(graph_y(last_values[n], HIRES_HEIGHT), 0, HIRES_HEIGHT - 1);
+        int y = std::clamp<int>(graph_y(ends.values[n], HIRES_HEIGHT), 0, HIRES_HEIGHT - 1);
         wanted[n] = rows.cell_of(y, HIRES_HEIGHT);
     }
-    std::array<int, 9> legend_rows = colour_key ? key_rows(wanted, first, last) : spread_rows(wanted, first, last);
+    std::array<int, 9> legend_rows = colour_key ? key_labels(ends.top_down, first, last) : spread_labels(wanted, ends.top_down, first, last);
     for (std::size_t n = 0; n < 9; ++n)
         layout.legend[n] = {plan.cells.column + plan.cells.columns + 1, legend_rows[n]};
     return layout;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "graph_caption.h"
 #include "terminal_layout.h"
 
 // Below this size labels would crowd the picture out: it is drawn alone.
@@ -30,10 +31,19 @@ struct LabelLayout {
     LabelSpot hint {};                // "Enter: back" on the last row
 };
 
+// Rows for nine names, each as near its wanted row as the others allow,
+// all different, within first to last (at least nine rows) and top down in
+// the order given; the wanted rows must not contradict that order.
+std::array<int, 9> spread_labels(const std::array<int, 9>& wanted, const std::array<int, 9>& top_down, int first,
+                                 int last);
+
+// Rows for nine names as a key: evenly from first to last in the order given.
+std::array<int, 9> key_labels(const std::array<int, 9>& top_down, int first, int last);
+
 // Title on the first row, the scale in three columns at the left, the index
 // on the row under the picture, the legend in six columns at the right. With
 // a colour key the names stand evenly down the picture, in the order their
-// curves end (last_values); without, each next to where its curve ends,
-// moved to the nearest free rows when they would collide.
+// curves end; without, each next to where its curve ends, moved to the
+// nearest free rows when they would collide.
 LabelLayout layout_labels(TerminalPicture picture, const TerminalSize& size, const SixelLimit& limit,
-                          const std::array<std::int16_t, 9>& last_values, bool colour_key);
+                          const CurveEnds& ends, bool colour_key);

@@ -116,7 +116,7 @@ private:
         bool coloured = screen_colours(*last_) > 2;
         LabelLayout layout;
         if (caption_)
-            layout = layout_labels(picture_, size, sixel_limit_, caption_->last_values, coloured);
+            layout = layout_labels(picture_, size, sixel_limit_, caption_->ends, coloured);
         else
             layout.picture = plan_picture(picture_, size, sixel_limit_);
         std::string out = terminal_picture(picture_, *last_, layout.picture);

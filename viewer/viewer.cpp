@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         open("/dev/null", O_RDONLY);
     std::unique_ptr<Display> display = make_display(std::getenv("MAPTOOLS_DISPLAY"));
     if (!display)
-        fatal_error(SuiteFailure::InvalidArgument, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille|sixel|kitty|iterm2, pbm:PATH, png:PATH)");
+        fatal_error(SuiteFailure::InvalidArgument, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille|sixel|kitty|iterm2, pbm:PATH, png:PATH, svg:PATH)");
     int mode = graph_mode(std::getenv("MAPTOOLS_COLOURS"));
     if (mode == 0)
         fatal_error(SuiteFailure::InvalidArgument, "Unknown MAPTOOLS_COLOURS (2, 16)");
