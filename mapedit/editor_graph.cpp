@@ -7,7 +7,11 @@ namespace {
 
 constexpr int CURVE_COLOR = curve_color(0);
 constexpr std::uint16_t HORIZONTAL_GRID_STYLE = 0x0101;
-constexpr std::uint16_t DASHED_STYLE = 0xFF00;
+constexpr int ROW_CURVE_COLOR = curve_color(0);
+constexpr int COLUMN_CURVE_COLOR = curve_color(1);
+// Eight divisions, whatever the scale.
+constexpr std::int16_t TIMING_GRID_STEP = 32;
+constexpr int TIMING_SCALE_STEP = 16;
 constexpr std::int16_t TOP_VALUE = 256;
 
 void clear(GraphicsSurface& surface)
@@ -31,15 +35,6 @@ void draw_curve(GraphicsSurface& surface, int count, Value value)
     }
 }
 
-void draw_fuel_curve(GraphicsSurface& surface, const FuelTable& table, CurveOrientation orientation, int n)
-{
-    auto un = static_cast<std::size_t>(n);
-    draw_curve(surface, FUEL_ROWS, [&](int k) {
-        auto uk = static_cast<std::size_t>(k);
-        return orientation == CurveOrientation::PerColumn ? table[uk][un] : table[un][uk];
-    });
-}
-
 void draw_timing_frame(GraphicsSurface& surface)
 {
     int right = graph_x(8, HIRES_WIDTH);
@@ -52,21 +47,31 @@ void draw_timing_frame(GraphicsSurface& surface)
     gfx_line_to(surface, 0, top);
     gfx_set_line_style(surface, HORIZONTAL_GRID_STYLE);
     gfx_set_color(surface, GRID_COLOR);
-    for (std::int16_t v = 16; v <= 240; v = static_cast<std::int16_t>(v + 16)) {
+    for (std::int16_t v = TIMING_GRID_STEP; v < TOP_VALUE; v = static_cast<std::int16_t>(v + TIMING_GRID_STEP)) {
         gfx_move_to(surface, 0, graph_y(v, HIRES_HEIGHT));
         gfx_line_to(surface, right, graph_y(v, HIRES_HEIGHT));
     }
+    gfx_set_line_style(surface, SOLID_LINE);
 }
 
-void draw_timing_curves(GraphicsSurface& surface, const TimingTable& table, int row, int column, bool dash_column)
+// The cursor's row in one colour, its column in another, both on the scale up to top.
+void draw_timing_curves(GraphicsSurface& surface, const TimingTable& table, int row, int column, int top)
 {
     auto ur = static_cast<std::size_t>(row), uc = static_cast<std::size_t>(column);
-    gfx_set_color(surface, CURVE_COLOR);
-    gfx_set_line_style(surface, SOLID_LINE);
-    draw_curve(surface, TIMING_COLUMNS, [&](int k) { return table[ur][static_cast<std::size_t>(k)]; });
-    if (dash_column)
-        gfx_set_line_style(surface, DASHED_STYLE);
-    draw_curve(surface, TIMING_ROWS, [&](int k) { return table[static_cast<std::size_t>(k)][uc]; });
+    auto scaled = [top](std::int16_t v) { return static_cast<std::int16_t>(v * TOP_VALUE / top); };
+    gfx_set_color(surface, ROW_CURVE_COLOR);
+    draw_curve(surface, TIMING_COLUMNS, [&](int k) { return scaled(table[ur][static_cast<std::size_t>(k)]); });
+    gfx_set_color(surface, COLUMN_CURVE_COLOR);
+    draw_curve(surface, TIMING_ROWS, [&](int k) { return scaled(table[static_cast<std::size_t>(k)][uc]); });
+}
+
+int largest_value(const TimingTable& table)
+{
+    int largest = 0;
+    for (const auto& row : table)
+        for (std::int16_t v : row)
+            largest = std::max<int>(largest, v);
+    return largest;
 }
 
 }
@@ -76,27 +81,34 @@ void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable*
 {
     clear(graph.plain);
     draw_fuel_graph(graph.plain, table, orientation, HIRES_WIDTH, HIRES_HEIGHT);
-    clear(graph.highlight);
-    draw_fuel_curve(graph.highlight, table, orientation, orientation == CurveOrientation::PerColumn ? column : row);
+    graph.highlighted_curve = orientation == CurveOrientation::PerColumn ? column : row;
     clear(graph.reference);
     graph.has_reference = reference != nullptr;
     if (reference)
         draw_fuel_graph(graph.reference, *reference, orientation, HIRES_WIDTH, HIRES_HEIGHT);
 }
 
+int timing_scale_top(const TimingTable& table, const TimingTable* reference)
+{
+    int largest = largest_value(table);
+    if (reference)
+        largest = std::max(largest, largest_value(*reference));
+    return std::clamp((largest + TIMING_SCALE_STEP) / TIMING_SCALE_STEP * TIMING_SCALE_STEP, TIMING_SCALE_STEP,
+                      int(TOP_VALUE));
+}
+
 void draw_timing_view(EditorGraph& graph, const TimingTable& table, const TimingTable* reference, int row,
                       int column)
 {
+    int top = timing_scale_top(table, reference);
     clear(graph.plain);
     draw_timing_frame(graph.plain);
-    draw_timing_curves(graph.plain, table, row, column, true);
-    clear(graph.highlight);
-    auto ur = static_cast<std::size_t>(row);
-    draw_curve(graph.highlight, TIMING_COLUMNS, [&](int k) { return table[ur][static_cast<std::size_t>(k)]; });
+    draw_timing_curves(graph.plain, table, row, column, top);
+    graph.highlighted_curve = 0; // the row
     clear(graph.reference);
     graph.has_reference = reference != nullptr;
     if (reference)
-        draw_timing_curves(graph.reference, *reference, row, column, true);
+        draw_timing_curves(graph.reference, *reference, row, column, top);
 }
 
 void compose_graph_cells(const EditorGraph& graph, const BraillePicture& picture, std::vector<GraphCell>& cells)
@@ -104,7 +116,7 @@ void compose_graph_cells(const EditorGraph& graph, const BraillePicture& picture
     int cells_wide = (picture.dots_wide + 1) / 2;
     int cells_high = (picture.dots_high + 3) / 4;
     BrailleDots plain = braille_dots(graph.plain, picture);
-    BrailleDots highlight = braille_dots(graph.highlight, picture);
+    auto highlighted = static_cast<std::uint16_t>(1u << graph.highlighted_curve);
     BrailleDots reference = graph.has_reference ? braille_dots(graph.reference, picture) : BrailleDots {0, 0, {}};
     cells.assign(static_cast<std::size_t>(cells_wide * cells_high), GraphCell {U' ', GraphInk::Blank});
     for (int cell_row = 0; cell_row < cells_high; ++cell_row) {
@@ -118,7 +130,7 @@ void compose_graph_cells(const EditorGraph& graph, const BraillePicture& picture
                         continue;
                     const PointInk& mine = plain.at(x, y);
                     GraphInk here = GraphInk::Blank;
-                    if (highlight.at(x, y).lit())
+                    if (mine.curves & highlighted)
                         here = GraphInk::Highlight;
                     else if (mine.curves != 0)
                         here = GraphInk::Plain;

@@ -1,6 +1,5 @@
-// The graph pane's drawing: the plain graph, the curve through the cursor
-// and the reference, each on a surface of its own so a cell can be told by
-// what lit it.
+// The graph pane's drawing: the edited map's graph, and the reference's on a
+// surface of its own, so a cell can be told by what lit it.
 #pragma once
 
 #include <cstdint>
@@ -13,18 +12,19 @@
 
 struct EditorGraph {
     GraphicsSurface plain;
-    GraphicsSurface highlight;
     GraphicsSurface reference;
     bool has_reference = false;
+    int highlighted_curve = 0; // the curve of plain through the cursor
 };
 
 // The fuel map graph as the viewers draw it; the curve through (row, column)
-// of that orientation is also drawn on the highlight surface.
+// in that orientation is the highlighted one.
 void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable* reference,
                     CurveOrientation orientation, int row, int column);
 
-// The cursor's timing row (highlighted, solid) and column (dashed) as two
-// curves over the fuel graph's value scale and frame.
+// The cursor's timing row (highlighted) and column as two curves in the fuel
+// graph's frame, on one scale from 0 to timing_scale_top.
+int timing_scale_top(const TimingTable& table, const TimingTable* reference);
 void draw_timing_view(EditorGraph& graph, const TimingTable& table, const TimingTable* reference, int row,
                       int column);
 

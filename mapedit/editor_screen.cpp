@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <curses.h>
 #include <string>
 #include <vector>
@@ -56,10 +57,13 @@ void draw_grid(const EditorState& state, TableId table, const PaneRect& pane)
             short pair = 0;
             if (screen_depth != ColorDepth::None)
                 pair = static_cast<short>(HEAT_PAIR + heat_level(value, screen_depth));
+            // Reversed, a selected cell shows its heat colour as text on the
+            // plain background: apart from the grid however the colours run.
+            bool coloured = screen_depth != ColorDepth::None;
             if (active && state.selecting && selection.contains(cell))
-                attr |= A_UNDERLINE | A_BOLD;
+                attr |= coloured ? A_REVERSE : A_UNDERLINE;
             if (active && cell == state.cursor)
-                attr |= A_REVERSE | A_BOLD;
+                attr |= A_REVERSE | A_BOLD | (coloured ? A_UNDERLINE : A_NORMAL);
             if (state.session.changed(cell))
                 attr |= A_BOLD;
             std::snprintf(text, sizeof text, "%02X", value);
@@ -70,59 +74,92 @@ void draw_grid(const EditorState& state, TableId table, const PaneRect& pane)
     }
 }
 
-std::string graph_caption(const EditorState& state)
+std::string graph_caption(const EditorState& state, int timing_top)
 {
     const Cell& c = state.cursor;
+    char scale[16];
+    std::snprintf(scale, sizeof scale, "%02X", timing_top);
     if (c.table == TableId::Timing)
         return "Timing row " + std::to_string(c.row) + " (bright) and column " + std::to_string(c.column) +
-               " (dashed)";
+               ", 00 to " + scale;
     bool per_column = state.orientation == CurveOrientation::PerColumn;
     return std::string("Fuel, a curve per ") + (per_column ? "column" : "row") + ", " +
            (per_column ? "column " + std::to_string(c.column) : "row " + std::to_string(c.row)) + " bright (g: per " +
            (per_column ? "row" : "column") + ")";
 }
 
+double cell_aspect(const TerminalSize& size)
+{
+    if (size.x_pixels <= 0 || size.y_pixels <= 0)
+        return DEFAULT_CELL_ASPECT;
+    return double(size.y_pixels) / size.rows / (double(size.x_pixels) / size.columns);
+}
+
+// What the graph pane's picture depends on: a key that changes none of it
+// (a move along the highlighted curve) draws nothing again.
+struct GraphInputs {
+    MapTables tables;
+    TableId table;
+    int first; // the timing row, or the highlighted fuel curve
+    int second; // the timing column
+    CurveOrientation orientation;
+    int dots_wide;
+    int dots_high;
+
+    friend bool operator==(const GraphInputs&, const GraphInputs&) = default;
+};
+
+GraphInputs graph_inputs(const EditorState& state, const BraillePicture& picture)
+{
+    const Cell& c = state.cursor;
+    bool timing = c.table == TableId::Timing;
+    bool per_column = state.orientation == CurveOrientation::PerColumn;
+    return {state.session.tables(), c.table, timing || !per_column ? c.row : c.column, timing ? c.column : 0,
+            state.orientation, picture.dots_wide, picture.dots_high};
+}
+
+template <typename Table>
+Table reference_table(const EditorState& state, TableId id)
+{
+    Table table {};
+    for (int r = 0; r < table_rows(id); ++r)
+        for (int k = 0; k < table_columns(id); ++k)
+            table[std::size_t(r)][std::size_t(k)] = state.reference->bytes.get({id, r, k});
+    return table;
+}
+
 void draw_graph(const EditorState& state, const PaneRect& pane, const TerminalSize& size, bool braille)
 {
     static EditorGraph graph;
     static std::vector<GraphCell> cells;
+    static std::optional<GraphInputs> drawn;
+    static int timing_top = 0;
     if (pane.columns == 0)
         return;
-    put_text(pane.top, pane.left, graph_caption(state), pane.columns);
+    BraillePicture picture = graph_picture(pane, cell_aspect(size));
+    GraphInputs inputs = graph_inputs(state, picture);
+    if (!drawn || !(*drawn == inputs)) {
+        const Cell& c = state.cursor;
+        if (c.table == TableId::Timing) {
+            bool with_reference = state.reference && state.reference->timing;
+            TimingTable reference = with_reference ? reference_table<TimingTable>(state, TableId::Timing) : TimingTable {};
+            const TimingTable* shown = with_reference ? &reference : nullptr;
+            timing_top = timing_scale_top(inputs.tables.timing, shown);
+            draw_timing_view(graph, inputs.tables.timing, shown, c.row, c.column);
+        } else {
+            bool with_reference = state.reference && state.reference->fuel;
+            FuelTable reference = with_reference ? reference_table<FuelTable>(state, TableId::Fuel) : FuelTable {};
+            draw_fuel_view(graph, inputs.tables.fuel, with_reference ? &reference : nullptr, state.orientation, c.row,
+                           c.column);
+        }
+        compose_graph_cells(graph, picture, cells);
+        drawn = inputs;
+    }
+    put_text(pane.top, pane.left, graph_caption(state, timing_top), pane.columns);
     if (!braille) {
         put_text(pane.top + 2, pane.left, "(the graph needs a UTF-8 locale)", pane.columns);
         return;
     }
-    const MapTables tables = state.session.tables();
-    const Cell& c = state.cursor;
-    if (c.table == TableId::Timing) {
-        TimingTable reference {};
-        bool with_reference = state.reference && state.reference->timing;
-        if (with_reference) {
-            for (int r = 0; r < TIMING_ROWS; ++r)
-                for (int k = 0; k < TIMING_COLUMNS; ++k)
-                    reference[std::size_t(r)][std::size_t(k)] = state.reference->bytes.get({TableId::Timing, r, k});
-        }
-        draw_timing_view(graph, tables.timing, with_reference ? &reference : nullptr, c.row, c.column);
-    } else {
-        FuelTable reference {};
-        bool with_reference = state.reference && state.reference->fuel;
-        if (with_reference) {
-            for (int r = 0; r < FUEL_ROWS; ++r)
-                for (int k = 0; k < FUEL_COLUMNS; ++k)
-                    reference[std::size_t(r)][std::size_t(k)] = state.reference->bytes.get({TableId::Fuel, r, k});
-        }
-        draw_fuel_view(graph, tables.fuel, with_reference ? &reference : nullptr, state.orientation, c.row,
-                       c.column);
-    }
-    // The pane as a terminal of its own, with the window's cell shape.
-    TerminalSize pane_size {pane.columns, pane.rows, 0, 0};
-    if (size.x_pixels > 0 && size.y_pixels > 0) {
-        pane_size.x_pixels = size.x_pixels / std::max(size.columns, 1) * pane.columns;
-        pane_size.y_pixels = size.y_pixels / std::max(size.rows, 1) * pane.rows;
-    }
-    BraillePicture picture = braille_picture_size(pane_size);
-    compose_graph_cells(graph, picture, cells);
     int cells_wide = (picture.dots_wide + 1) / 2;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         int y = pane.top + 1 + int(i) / cells_wide;
@@ -205,7 +242,7 @@ ColorDepth start_editor_colors()
 void draw_editor(const EditorState& state, const TerminalSize& size, bool braille)
 {
     erase();
-    ScreenLayout layout = screen_layout(size.columns, size.rows);
+    ScreenLayout layout = screen_layout(size.columns, size.rows, cell_aspect(size));
     if (!layout.fits) {
         put_text(0, 0, "The window is too small for mapedit: it needs 78 by 17, or 47 by 29.", size.columns);
         put_text(1, 0, "q quits.", size.columns);

@@ -1,7 +1,8 @@
 // Picks the arrangement of the panes for a window size.
 #include "screen_layout.h"
 
-#include "braille_picture.h"
+#include <algorithm>
+
 #include "map_tables.h"
 
 namespace {
@@ -32,19 +33,15 @@ GridBlock stacked()
     return {timing, fuel, timing.columns, fuel.top + fuel.rows};
 }
 
-// Dots of the 4:3 picture a pane can show; 0 when the pane is too small.
-long graph_area(const PaneRect& pane)
+long graph_area(const PaneRect& pane, double cell_aspect)
 {
-    if (pane.columns < MIN_GRAPH_COLUMNS || pane.rows < MIN_GRAPH_ROWS)
-        return 0;
-    // The pane's first row holds its caption; braille_picture_size keeps one row free.
-    BraillePicture picture = braille_picture_size({pane.columns, pane.rows, 0, 0});
+    BraillePicture picture = graph_picture(pane, cell_aspect);
     return long(picture.dots_wide) * picture.dots_high;
 }
 
 }
 
-ScreenLayout screen_layout(int columns, int rows)
+ScreenLayout screen_layout(int columns, int rows, double cell_aspect)
 {
     int usable_rows = rows - 1; // the status line
     ScreenLayout best {false, {}, {}, {0, 0, 0, 0}, rows - 1};
@@ -55,7 +52,7 @@ ScreenLayout screen_layout(int columns, int rows)
         PaneRect beside {block.columns + PANE_GAP, 0, columns - block.columns - PANE_GAP, usable_rows};
         PaneRect below {0, block.rows + 1, columns, usable_rows - block.rows - 1};
         for (const PaneRect& pane : {beside, below}) {
-            long area = graph_area(pane);
+            long area = graph_area(pane, cell_aspect);
             if (area <= best_area)
                 continue;
             best_area = area;
@@ -63,4 +60,15 @@ ScreenLayout screen_layout(int columns, int rows)
         }
     }
     return best;
+}
+
+BraillePicture graph_picture(const PaneRect& pane, double cell_aspect)
+{
+    int rows = pane.rows - 1; // the caption
+    if (pane.columns < MIN_GRAPH_COLUMNS || rows < MIN_GRAPH_ROWS - 1)
+        return {0, 0, 0};
+    // In units of a cell's width.
+    double height = std::min(rows * cell_aspect, pane.columns * 3.0 / 4);
+    int dots_high = std::max(1, int(height / (cell_aspect / 4)));
+    return {pane.columns * 2, dots_high, 0};
 }

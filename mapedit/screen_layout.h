@@ -1,6 +1,8 @@
 // Where the two grids, the graph pane and the status line go in a window.
 #pragma once
 
+#include "braille_picture.h"
+
 struct PaneRect {
     int left;
     int top;
@@ -32,6 +34,15 @@ struct ScreenLayout {
     int status_row;
 };
 
+// A cell's height over its width when the terminal does not tell.
+constexpr double DEFAULT_CELL_ASPECT = 2.0;
+
 // The arrangement that leaves the largest graph: the grids side by side or
 // one above the other, the graph beside or below them.
-ScreenLayout screen_layout(int columns, int rows);
+ScreenLayout screen_layout(int columns, int rows, double cell_aspect = DEFAULT_CELL_ASPECT);
+
+// The graph's picture in a pane, below the pane's caption line: as wide as
+// the pane, and as tall as fits but never taller than the 4:3 shape, so a
+// wide flat pane still shows the curves at a readable size. 0 by 0 when the
+// pane is too small to tell one curve from another.
+BraillePicture graph_picture(const PaneRect& pane, double cell_aspect = DEFAULT_CELL_ASPECT);

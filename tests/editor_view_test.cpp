@@ -67,10 +67,11 @@ TEST(ScreenLayout, GraphGoesWhereItIsLargest)
         {78, 17, true, true, "none"},   // the grids and the status line exactly
         {77, 24, false, false, "none"}, // too narrow side by side, too short stacked
         {78, 16, false, false, "none"},
-        {200, 30, true, true, "beside"},
+        {200, 24, true, true, "beside"},
+        {200, 30, true, false, "beside"}, // stacked grids leave the wider pane
         {110, 60, true, true, "below"},
         {60, 40, true, false, "below"}, // only stacked fits, with no room beside
-        {120, 40, true, false, "beside"},
+        {120, 40, true, true, "below"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "screen_layout(" << c.columns << ", " << c.rows << ")");
@@ -83,6 +84,29 @@ TEST(ScreenLayout, GraphGoesWhereItIsLargest)
                             : layout.graph.top > 0                          ? "below"
                                                                             : "beside";
         EXPECT_EQ(where, c.graph);
+    }
+}
+
+TEST(ScreenLayout, GraphFillsThePaneWidthAndStaysWithinFourToThree)
+{
+    struct Case {
+        PaneRect pane;
+        double aspect;
+        int dots_wide, dots_high;
+    };
+    const Case cases[] = {
+        {{0, 16, 80, 7}, 2.0, 160, 24},    // flat: every row below the caption
+        {{0, 0, 40, 60}, 2.0, 80, 60},     // tall: 4:3 of the width
+        {{0, 0, 40, 60}, 2.5, 80, 48},     // taller cells, fewer dot rows for the same height
+        {{10, 3, 19, 30}, 2.0, 0, 0},      // too narrow
+        {{0, 20, 100, 4}, 2.0, 0, 0},      // too flat
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "graph_picture(" << c.pane.columns << " by " << c.pane.rows << ", "
+                                          << c.aspect << ")");
+        BraillePicture picture = graph_picture(c.pane, c.aspect);
+        EXPECT_EQ(picture.dots_wide, c.dots_wide);
+        EXPECT_EQ(picture.dots_high, c.dots_high);
     }
 }
 
@@ -452,23 +476,34 @@ TEST(EditorGraph, TimingRowAndColumnOnOneScale)
 {
     TimingTable table {};
     for (auto& row : table)
-        row.fill(0x20);
-    table[3].fill(0xE0);            // the cursor's row
+        row.fill(0x08);
+    table[3].fill(0x28);            // the cursor's row
     for (auto& row : table)
-        row[7] = 0x60;              // the cursor's column
-    table[3][7] = 0xE0;
+        row[7] = 0x18;              // the cursor's column
+    table[3][7] = 0x28;
+    ASSERT_EQ(timing_scale_top(table, nullptr), 0x30);
     static EditorGraph graph;
     draw_timing_view(graph, table, nullptr, 3, 7);
-    int row_y = graph_y(0xE0, HIRES_HEIGHT), column_y = graph_y(0x60, HIRES_HEIGHT);
-    EXPECT_NE(graph.highlight.pixel(320, row_y), 0);
-    EXPECT_NE(graph.plain.pixel(320, row_y), 0);
-    EXPECT_EQ(graph.highlight.pixel(100, column_y), 0) << "the column is not highlighted";
-    int lit = 0;
-    for (int x = 0; x < 600; ++x)
-        lit += graph.plain.pixel(x, column_y) != 0;
-    EXPECT_GT(lit, 200) << "the column's curve, dashed";
-    EXPECT_LT(lit, 500);
-    EXPECT_EQ(graph.plain.pixel(320, graph_y(0x20, HIRES_HEIGHT)), 0) << "other rows are not drawn";
+    auto y = [](int v) { return graph_y(static_cast<std::int16_t>(v * 256 / 0x30), HIRES_HEIGHT); };
+    EXPECT_EQ(graph_pixel(graph.plain, 320, y(0x28)).curve, graph.highlighted_curve) << "the row";
+    GraphPixel column = graph_pixel(graph.plain, 20, y(0x18));
+    EXPECT_EQ(column.part, GraphPart::Curve) << "the column";
+    EXPECT_NE(column.curve, graph.highlighted_curve) << "is not highlighted";
+    EXPECT_EQ(graph.plain.pixel(320, y(0x08)), 0) << "other rows are not drawn";
+    EXPECT_EQ(graph_pixel(graph.plain, 320, y(0)).part, GraphPart::Frame);
+}
+
+TEST(EditorGraph, TimingScaleRisesInSixteensAboveTheLargestValue)
+{
+    TimingTable table {};
+    EXPECT_EQ(timing_scale_top(table, nullptr), 0x10);
+    table[13][14] = 0x2A;
+    EXPECT_EQ(timing_scale_top(table, nullptr), 0x30);
+    table[0][0] = 0x30;
+    EXPECT_EQ(timing_scale_top(table, nullptr), 0x40) << "the largest value stays below the frame";
+    TimingTable reference {};
+    reference[5][5] = 0xFF;
+    EXPECT_EQ(timing_scale_top(table, &reference), 0x100) << "the reference shares the scale";
 }
 
 TEST(EditorGraph, BrailleCodePoints)

@@ -155,9 +155,9 @@ TEST(MapeditTerminal, ResizeMovesTheGraphBeside)
     TmuxSession tmux(editor_command(dir, map), 80, 24);
     wait_for(tmux, "Timing row 0 col 0");
     auto first_line = [&] { std::string s = tmux.capture(); return s.substr(0, s.find('\n')); };
-    EXPECT_FALSE(has(first_line(), "Timing row 0 (bright)")) << "below the grids at 80 columns";
+    EXPECT_FALSE(has(first_line(), "Timing row 0 (bright) and column 0, 00 to 30")) << "below the grids at 80 columns";
     tmux.resize(200, 50);
-    ASSERT_TRUE(tmux.wait_for_screen([&](const std::string&) { return has(first_line(), "Timing row 0 (bright)"); }))
+    ASSERT_TRUE(tmux.wait_for_screen([&](const std::string&) { return has(first_line(), "Timing row 0 (bright) and column 0, 00 to 30"); }))
         << tmux.capture();
     tmux.resize(60, 12);
     wait_for(tmux, "The window is too small");
