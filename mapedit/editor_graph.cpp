@@ -54,15 +54,16 @@ void draw_timing_frame(GraphicsSurface& surface)
     gfx_set_line_style(surface, SOLID_LINE);
 }
 
-// The cursor's row in one colour, its column in another, both on the scale up to top.
+// The cursor's column in one colour, then its row over it in another, both
+// on the scale up to top.
 void draw_timing_curves(GraphicsSurface& surface, const TimingTable& table, int row, int column, int top)
 {
     auto ur = static_cast<std::size_t>(row), uc = static_cast<std::size_t>(column);
     auto scaled = [top](std::int16_t v) { return static_cast<std::int16_t>(v * TOP_VALUE / top); };
-    gfx_set_color(surface, ROW_CURVE_COLOR);
-    draw_curve(surface, TIMING_COLUMNS, [&](int k) { return scaled(table[ur][static_cast<std::size_t>(k)]); });
     gfx_set_color(surface, COLUMN_CURVE_COLOR);
     draw_curve(surface, TIMING_ROWS, [&](int k) { return scaled(table[static_cast<std::size_t>(k)][uc]); });
+    gfx_set_color(surface, ROW_CURVE_COLOR);
+    draw_curve(surface, TIMING_COLUMNS, [&](int k) { return scaled(table[ur][static_cast<std::size_t>(k)]); });
 }
 
 int largest_value(const TimingTable& table)
@@ -81,7 +82,15 @@ void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable*
 {
     clear(graph.plain);
     draw_fuel_graph(graph.plain, table, orientation, HIRES_WIDTH, HIRES_HEIGHT);
-    graph.highlighted_curve = orientation == CurveOrientation::PerColumn ? column : row;
+    // Drawn once more, last, so that it owns every pixel it shares with others.
+    int n = orientation == CurveOrientation::PerColumn ? column : row;
+    auto un = static_cast<std::size_t>(n);
+    gfx_set_color(graph.plain, curve_color(n));
+    draw_curve(graph.plain, FUEL_ROWS, [&](int k) {
+        auto uk = static_cast<std::size_t>(k);
+        return orientation == CurveOrientation::PerColumn ? table[uk][un] : table[un][uk];
+    });
+    graph.highlighted_curve = n;
     clear(graph.reference);
     graph.has_reference = reference != nullptr;
     if (reference)
@@ -104,7 +113,7 @@ void draw_timing_view(EditorGraph& graph, const TimingTable& table, const Timing
     clear(graph.plain);
     draw_timing_frame(graph.plain);
     draw_timing_curves(graph.plain, table, row, column, top);
-    graph.highlighted_curve = 0; // the row
+    graph.highlighted_curve = ROW_CURVE_COLOR - curve_color(0);
     clear(graph.reference);
     graph.has_reference = reference != nullptr;
     if (reference)

@@ -467,6 +467,14 @@ TEST(EditorGraph, CursorCurveIsHighlightedAndTheReferenceDimmedBehind)
     EXPECT_EQ(at(compared, row_of(0x88), middle).ink, GraphInk::Reference) << "over the grid";
 
     draw_fuel_view(graph, table, nullptr, CurveOrientation::PerRow, 0, 5);
+    static GraphicsSurface viewer;
+    gfx_set_mode(viewer, MODE_HIRES);
+    draw_fuel_graph(viewer, table, CurveOrientation::PerRow, HIRES_WIDTH, HIRES_HEIGHT);
+    int differing = 0;
+    for (int y = 0; y < HIRES_HEIGHT; ++y)
+        for (int x = 0; x < HIRES_WIDTH; ++x)
+            differing += graph.plain.pixel(x, y) != viewer.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "the pixels the viewers draw";
     alone = pane_cells(graph, picture);
     EXPECT_EQ(at(alone, row_of(0xC8), middle).ink, GraphInk::Plain) << "the cursor left row 2";
     EXPECT_EQ(at(alone, row_of(0x48), middle).ink, GraphInk::Highlight);
