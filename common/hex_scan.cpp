@@ -19,14 +19,21 @@ HexField no_value(std::string_view text, std::size_t pos)
     return {0, pos, status};
 }
 
-}
-
-HexField scan_hex_field(std::string_view text, std::size_t pos, int width)
+// Past the white space at pos: where a field's sign, 0x or first digit stands.
+std::size_t skip_white_space(std::string_view text, std::size_t pos)
 {
     int c = char_at(text, pos);
     while (c >= 0 && is_white_space(static_cast<unsigned char>(c)))
         c = char_at(text, ++pos);
-    std::size_t begin = pos;
+    return pos;
+}
+
+}
+
+HexField scan_hex_field(std::string_view text, std::size_t pos, int width)
+{
+    pos = skip_white_space(text, pos);
+    int c = char_at(text, pos);
 
     int room = std::min(width, MAX_FIELD_DIGITS);
     bool negative = false;
@@ -58,7 +65,7 @@ HexField scan_hex_field(std::string_view text, std::size_t pos, int width)
         return no_value(text, pos);
     if (negative)
         value = -value;
-    return {static_cast<std::int16_t>(value), pos, HexFieldStatus::Value, begin};
+    return {static_cast<std::int16_t>(value), pos, HexFieldStatus::Value};
 }
 
 namespace {
@@ -76,8 +83,9 @@ int scan_values(std::string_view line, std::span<std::int16_t> slots, FieldSpan*
                 return -1;
             break;
         }
+        // The field began where scan_hex_field's own skip of white space ended.
         if constexpr (Spans)
-            spans[count] = {field.begin, field.next};
+            spans[count] = {skip_white_space(line, pos), field.next};
         slots[static_cast<std::size_t>(count++)] = field.value;
         pos = field.next;
     }

@@ -32,7 +32,6 @@ struct HexField {
     std::int16_t value;
     std::size_t next; // position after what the scan consumed
     HexFieldStatus status;
-    std::size_t begin = 0; // with a value: where its sign, 0x or first digit stood
 };
 
 // A field holds at most this many digits: four fill the 16-bit value.

@@ -174,13 +174,21 @@ void close_text_input(TextInput& input)
     input.ended = true;
 }
 
+std::size_t line_offset(const TextInput& input, const TextLine& line)
+{
+    // A line in the block lies where it was read: no refill came since.
+    if (line.text != line.storage.data())
+        return input.block_start + static_cast<std::size_t>(line.text - input.block.data());
+    return line.storage_offset;
+}
+
 bool read_text_line(TextInput& input, TextLine& line)
 {
     if (input.ended)
         return false;
-    line.offset = input.block_start + input.pos;
     if (read_line_in_block(input, line))
         return true;
+    line.storage_offset = input.block_start + input.pos;
 
     std::size_t n = 0;
     while (n < MAX_LINE_CHARS) {

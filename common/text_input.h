@@ -35,10 +35,7 @@ struct TextInput {
 struct TextLine {
     const char* text = nullptr;
     std::size_t length = 0;
-    // Where text[0] lay in the input, counted from where reading began. Each
-    // character stands at offset + its index, except a final LF read from
-    // CR LF: the LF is one byte further on.
-    std::size_t offset = 0;
+    std::size_t storage_offset = 0; // where storage[0] lay, for line_offset
     std::array<char, MAX_LINE_CHARS> storage;
 
     std::string_view view() const { return {text, length}; }
@@ -46,6 +43,12 @@ struct TextLine {
 
 // False when path cannot be opened for reading or names a directory.
 bool open_text_input(TextInput& input, const char* path);
+
+// Where the line's first character lay in the input, counted from where
+// reading began. Each character stands at that offset + its index, except a
+// final LF read from CR LF: the LF is one byte further on. Kept out of the
+// line itself, so reading pays nothing for it. Valid until the next read.
+std::size_t line_offset(const TextInput& input, const TextLine& line);
 
 // Reads an already open descriptor, such as standard input.
 void attach_text_input(TextInput& input, int fd);

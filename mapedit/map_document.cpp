@@ -15,14 +15,14 @@
 namespace {
 
 template <typename Fields, typename Fill>
-void store_row(Fields& fields, Fill& fill, const MapValues& values, const TextLine& line,
+void store_row(Fields& fields, Fill& fill, const MapValues& values, std::size_t offset,
                const std::array<FieldSpan, MAX_MAP_VALUES>& spans)
 {
     if (fill.full())
         return;
     auto& row = fields[static_cast<std::size_t>(fill.rows)];
     for (std::size_t c = 0; c < row.size(); ++c)
-        row[c] = {line.offset + spans[c].begin, line.offset + spans[c].end};
+        row[c] = {offset + spans[c].begin, offset + spans[c].end};
     fill.store(values);
 }
 
@@ -59,9 +59,9 @@ EditError parse_map_document(std::string bytes, MapDocument& document)
             return EditError::suite(SuiteFailure::Incomplete, MAPMERGE.missing_rows_message);
         RowKind kind = row_kind(scan_map_fields(line.view(), MAX_MAP_VALUES, values.data(), spans.data()));
         if (kind == RowKind::Timing)
-            store_row(document.timing_fields, timing, values, line, spans);
+            store_row(document.timing_fields, timing, values, line_offset(*input, line), spans);
         else if (kind == RowKind::Fuel)
-            store_row(document.fuel_fields, fuel, values, line, spans);
+            store_row(document.fuel_fields, fuel, values, line_offset(*input, line), spans);
     }
     document.tables.timing = timing.table;
     document.tables.fuel = fuel.table;

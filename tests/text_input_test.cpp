@@ -146,17 +146,18 @@ void expect_lines_at_their_offsets(const std::string& bytes, std::size_t read_li
     std::size_t lines = 0;
     while (read_text_line(input, line)) {
         SCOPED_TRACE("line " + std::to_string(lines++));
-        ASSERT_EQ(line.offset, next);
+        std::size_t offset = line_offset(input, line);
+        ASSERT_EQ(offset, next);
         std::string_view text = line.view();
         std::size_t consumed = text.size();
-        if (text.ends_with('\n') && bytes.compare(line.offset + text.size() - 1, 2, "\r\n") == 0)
+        if (text.ends_with('\n') && bytes.compare(offset + text.size() - 1, 2, "\r\n") == 0)
             ++consumed;
-        std::string_view in_file = std::string_view(bytes).substr(line.offset, consumed);
+        std::string_view in_file = std::string_view(bytes).substr(offset, consumed);
         if (consumed > text.size())
             EXPECT_EQ(std::string(in_file.substr(0, text.size() - 1)) + "\n", text);
         else
             EXPECT_EQ(in_file, text);
-        next = line.offset + consumed;
+        next = offset + consumed;
     }
     // The end of the input, or a Ctrl-Z, comes right after the last line.
     EXPECT_TRUE(next == bytes.size() || bytes[next] == CTRL_Z) << next;
