@@ -192,12 +192,20 @@ void draw_graph(const EditorState& state, const PaneRect& pane, const TerminalSi
     }
 }
 
+// The message of the last command goes to the right end, over the fields if
+// the line is short; the cell's own fields at the left stay.
 void draw_status(const EditorState& state, int row, int columns)
 {
     std::string line = status_line(state);
-    if (state.prompt == Prompt::None && int(line.size()) + 8 < columns)
-        line += std::string(std::size_t(columns) - line.size() - 6, ' ') + "? help";
-    line.resize(std::size_t(columns), ' ');
+    std::string right = state.prompt != Prompt::None ? "" : !state.message.empty() ? state.message : "? help";
+    auto width = static_cast<std::size_t>(columns);
+    if (!right.empty()) {
+        std::size_t room = width > right.size() + 2 ? width - right.size() - 2 : 0;
+        if (line.size() > room)
+            line.resize(room);
+        line += std::string(width - std::min(width, line.size() + right.size()), ' ') + right;
+    }
+    line.resize(width, ' ');
     attron(A_REVERSE);
     put_text(row, 0, line, columns);
     attroff(A_REVERSE);

@@ -366,8 +366,6 @@ std::string status_line(const EditorState& state)
         line += "  typed " + hex2(state.pending_digit).substr(1) + "_";
     if (state.session.unsaved())
         line += "  [modified]";
-    if (!state.message.empty())
-        line += "  " + state.message;
     return line;
 }
 

@@ -61,7 +61,7 @@ Selection active_selection(const EditorState& state);
 std::optional<std::uint8_t> reference_byte(const EditorState& state, Cell cell);
 bool differs_from_reference(const EditorState& state, Cell cell);
 
-// The status line, or the prompt and what has been typed.
+// The status line without the message, or the prompt and what has been typed.
 std::string status_line(const EditorState& state);
 
 // "-0A", "+5", "1f", "0x10" (at most two digits): a signed amount; nullopt otherwise.
