@@ -12,6 +12,7 @@
 
 #include "editor_graph.h"
 #include "screen_layout.h"
+#include "terminal_signals.h"
 
 namespace {
 
@@ -213,14 +214,22 @@ void draw_status(const EditorState& state, int row, int columns)
 
 void draw_help(int columns, int rows)
 {
-    int width = std::min(columns - 2, 64), height = std::min(rows - 2, HELP_LINE_COUNT + 4);
+    int width = std::min(columns - 2, 78), height = std::min(rows - 2, HELP_LINE_COUNT + 5);
     int left = (columns - width) / 2, top = (rows - height) / 2;
     for (int y = 0; y < height; ++y)
         mvhline(top + y, left, ' ', width);
+    mvhline(top, left, ACS_HLINE, width);
+    mvhline(top + height - 1, left, ACS_HLINE, width);
+    mvvline(top, left, ACS_VLINE, height);
+    mvvline(top, left + width - 1, ACS_VLINE, height);
+    mvaddch(top, left, ACS_ULCORNER);
+    mvaddch(top, left + width - 1, ACS_URCORNER);
+    mvaddch(top + height - 1, left, ACS_LLCORNER);
+    mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
     attron(A_BOLD);
-    put_text(top + 1, left + 2, "mapedit keys", width - 4);
+    put_text(top + 1, left + 2, "mapedit keys (any key closes this)", width - 4);
     attroff(A_BOLD);
-    for (int i = 0; i < HELP_LINE_COUNT && i + 3 < height; ++i) {
+    for (int i = 0; i < HELP_LINE_COUNT && i + 4 < height; ++i) {
         char text[128];
         std::snprintf(text, sizeof text, "%-26s %s", HELP_LINES[i].keys, HELP_LINES[i].what);
         put_text(top + 3 + i, left + 2, text, width - 4);
@@ -262,5 +271,7 @@ void draw_editor(const EditorState& state, const TerminalSize& size, bool braill
         if (state.help)
             draw_help(size.columns, size.rows);
     }
+    // A stop waits until the frame is out, so no escape sequence is cut in two.
+    StopsHeld whole_frame;
     refresh();
 }

@@ -105,7 +105,7 @@ const HelpLine HELP_LINES[] = {
     {"n  N", "next, previous difference from the reference"},
     {"w", "save"},
     {"q", "quit"},
-    {"?", "this help; any key closes it"},
+    {"?", "this list"},
 };
 
 const int HELP_LINE_COUNT = int(std::size(HELP_LINES));

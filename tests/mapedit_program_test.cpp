@@ -1,5 +1,7 @@
 // Runs the built mapedit: failures at start, and the editor in a real
 // terminal under tmux, its keys and the file it saves.
+#include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -30,14 +32,6 @@ std::string sample_map()
     return text + "; end\n\x1A after the end";
 }
 
-// The editor in a pane of a known locale; the shell reports how it ended
-// and keeps the pane open.
-std::string editor_command(const ScratchDir& dir, const std::string& arguments)
-{
-    return "bash -c \"trap true INT; export LC_ALL=C.UTF-8; stty -g > " + dir.path() + "/before; printf 'before the editor\\n'; " +
-           MAPEDIT_PATH + " " + arguments + "; echo status=\\$?; stty -g > " + dir.path() + "/after; sleep 60\"";
-}
-
 bool has(const std::string& screen, const std::string& text)
 {
     return screen.find(text) != std::string::npos;
@@ -49,9 +43,12 @@ void wait_for(const TmuxSession& tmux, const std::string& text)
                                                                                             << "\"\n" << tmux.capture();
 }
 
+// The editor has ended with status, and the terminal is as it was before it
+// (the shell wrote its settings into the files before and after).
 void expect_terminal_restored(const TmuxSession& tmux, const ScratchDir& dir, const std::string& status)
 {
     wait_for(tmux, "status=");
+    ASSERT_TRUE(tmux.wait_for_screen([&](const std::string&) { return !read_file(dir.path() + "/after").empty(); }));
     std::string screen = tmux.capture();
     EXPECT_TRUE(has(screen, "before the editor")) << screen;
     EXPECT_TRUE(has(screen, status)) << screen;
@@ -59,6 +56,37 @@ void expect_terminal_restored(const TmuxSession& tmux, const ScratchDir& dir, co
     EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "0 1");
     EXPECT_EQ(read_file(dir.path() + "/after"), read_file(dir.path() + "/before")) << "terminal settings";
 }
+
+// The editor in a pane; the shell around it reports how it ended and keeps
+// the pane open. before runs in that shell first.
+class EditorPane {
+public:
+    EditorPane(const ScratchDir& dir, const std::string& arguments, int columns, int rows,
+               const std::string& before = "")
+        : dir_(dir),
+          tmux_("bash -c \"trap true INT; " + before + " stty -g > " + path("before") +
+                    "; printf 'before the editor\\n'; sh -c 'echo \\$\\$ > " + path("pid") + "; exec " + MAPEDIT_PATH +
+                    " " + arguments + "'; echo status=\\$?; stty -g > " + path("after") + "; sleep 60\"",
+                columns, rows)
+    {
+    }
+
+    const TmuxSession& tmux() const { return tmux_; }
+
+    pid_t pid() const
+    {
+        EXPECT_TRUE(tmux_.wait_for_screen([&](const std::string&) { return !read_file(path("pid")).empty(); }));
+        return static_cast<pid_t>(std::atoi(read_file(path("pid")).c_str()));
+    }
+
+    void expect_restored(const std::string& status) const { expect_terminal_restored(tmux_, dir_, status); }
+
+private:
+    std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
+
+    const ScratchDir& dir_;
+    TmuxSession tmux_;
+};
 
 // The line of the screen that shows row r of the timing grid.
 std::string timing_line(const std::string& screen, int r)
@@ -110,7 +138,8 @@ TEST(MapeditTerminal, EditSelectUndoSaveQuitKeepsEveryOtherByte)
     ScratchDir dir;
     std::string original = sample_map();
     std::string map = dir.file("map.txt", original);
-    TmuxSession tmux(editor_command(dir, map), 100, 30);
+    EditorPane pane(dir, map, 100, 30);
+    const TmuxSession& tmux = pane.tmux();
     wait_for(tmux, "Timing row 0 col 0  0x0C1A  10 = 16");
 
     tmux.send_keys("Right Right Down 3 f");
@@ -124,7 +153,7 @@ TEST(MapeditTerminal, EditSelectUndoSaveQuitKeepsEveryOtherByte)
     tmux.send_keys("Escape w");
     wait_for(tmux, "Saved");
     tmux.send_keys("q");
-    expect_terminal_restored(tmux, dir, "status=0");
+    pane.expect_restored("status=0");
 
     std::string expected = original;
     std::string second_row = "11 0x12 1314 ";
@@ -137,14 +166,15 @@ TEST(MapeditTerminal, QuittingWithUnsavedChangesAsks)
     ScratchDir dir;
     std::string original = sample_map();
     std::string map = dir.file("map.txt", original);
-    TmuxSession tmux(editor_command(dir, map), 90, 28);
+    EditorPane pane(dir, map, 90, 28);
+    const TmuxSession& tmux = pane.tmux();
     wait_for(tmux, "Timing row 0 col 0");
     tmux.send_keys("7 e q");
     wait_for(tmux, "Quit without saving?");
     tmux.send_keys("n");
     wait_for(tmux, "Not quit");
     tmux.send_keys("q y");
-    expect_terminal_restored(tmux, dir, "status=0");
+    pane.expect_restored("status=0");
     EXPECT_EQ(read_file(map), original);
 }
 
@@ -152,7 +182,8 @@ TEST(MapeditTerminal, ResizeMovesTheGraphBeside)
 {
     ScratchDir dir;
     std::string map = dir.file("map.txt", sample_map());
-    TmuxSession tmux(editor_command(dir, map), 80, 24);
+    EditorPane pane(dir, map, 80, 24);
+    const TmuxSession& tmux = pane.tmux();
     wait_for(tmux, "Timing row 0 col 0");
     auto first_line = [&] { std::string s = tmux.capture(); return s.substr(0, s.find('\n')); };
     EXPECT_FALSE(has(first_line(), "Timing row 0 (bright) and column 0, 00 to 30")) << "below the grids at 80 columns";
@@ -162,7 +193,7 @@ TEST(MapeditTerminal, ResizeMovesTheGraphBeside)
     tmux.resize(60, 12);
     wait_for(tmux, "The window is too small");
     tmux.send_keys("q");
-    expect_terminal_restored(tmux, dir, "status=0");
+    pane.expect_restored("status=0");
 }
 
 TEST(MapeditTerminal, CompareViewMarksTheCellsThatDiffer)
@@ -173,7 +204,8 @@ TEST(MapeditTerminal, CompareViewMarksTheCellsThatDiffer)
     std::string changed = original;
     changed.replace(changed.find("13 0x14 1516 17"), 15, "13 0x14 15FF 17"); // timing row 3, column 3
     std::string reference = dir.file("reference.txt", changed);
-    TmuxSession tmux(editor_command(dir, map + " " + reference), 100, 30);
+    EditorPane pane(dir, map + " " + reference, 100, 30);
+    const TmuxSession& tmux = pane.tmux();
     wait_for(tmux, "ref 10 +0");
     std::string screen = tmux.capture();
     int marks = 0;
@@ -186,18 +218,65 @@ TEST(MapeditTerminal, CompareViewMarksTheCellsThatDiffer)
     tmux.send_keys("f f");
     ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) { return !has(s, "*"); })) << tmux.capture();
     tmux.send_keys("q y");
-    expect_terminal_restored(tmux, dir, "status=0");
+    pane.expect_restored("status=0");
 }
 
-TEST(MapeditTerminal, CtrlCRestoresTheTerminal)
+TEST(MapeditTerminal, EveryEndingSignalRestoresTheTerminal)
+{
+    struct EndCase {
+        const char* name;
+        int sig;
+        bool by_key;
+    };
+    const EndCase cases[] = {
+        {"Ctrl-C", SIGINT, true}, {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false},
+        {"SIGSEGV", SIGSEGV, false}, {"SIGABRT", SIGABRT, false},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::string map = dir.file("map.txt", sample_map());
+        EditorPane pane(dir, map, 90, 28);
+        wait_for(pane.tmux(), "Timing row 0 col 0");
+        pane.tmux().send_keys("7");
+        if (c.by_key)
+            pane.tmux().send_keys("C-c");
+        else
+            kill(pane.pid(), c.sig);
+        pane.expect_restored("status=" + std::to_string(128 + c.sig));
+        EXPECT_EQ(read_file(map), sample_map()) << "nothing is saved";
+    }
+}
+
+TEST(MapeditTerminal, HangUpIgnoredAtStartStaysIgnored)
 {
     ScratchDir dir;
     std::string map = dir.file("map.txt", sample_map());
-    TmuxSession tmux(editor_command(dir, map), 90, 28);
+    EditorPane pane(dir, map, 90, 28, "trap '' HUP;");
+    wait_for(pane.tmux(), "Timing row 0 col 0");
+    kill(pane.pid(), SIGHUP);
+    pane.tmux().send_keys("Down");
+    wait_for(pane.tmux(), "Timing row 1 col 0");
+    pane.tmux().send_keys("q");
+    pane.expect_restored("status=0");
+}
+
+TEST(MapeditTerminal, ShiftArrowsSelectAndHelpListsTheKeys)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    EditorPane pane(dir, map, 100, 30);
+    const TmuxSession& tmux = pane.tmux();
     wait_for(tmux, "Timing row 0 col 0");
-    tmux.send_keys("7");
-    tmux.send_keys("C-c");
-    expect_terminal_restored(tmux, dir, "status=130");
+    tmux.send_keys("S-Right S-Right S-Down");
+    wait_for(tmux, "Timing row 1 col 2  0x0C2B  13 = 19  opened 13  sel 2x3");
+    tmux.send_keys("?");
+    wait_for(tmux, "mapedit keys");
+    EXPECT_TRUE(has(tmux.capture(), "interpolate between the selection's corners")) << tmux.capture();
+    tmux.send_keys("x");
+    ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) { return !has(s, "mapedit keys"); })) << tmux.capture();
+    tmux.send_keys("q");
+    pane.expect_restored("status=0");
 }
 
 TEST(MapeditTerminal, SuspendAndContinue)
@@ -206,7 +285,7 @@ TEST(MapeditTerminal, SuspendAndContinue)
     ScratchDir dir;
     std::string map = dir.file("map.txt", sample_map());
     TmuxSession tmux("bash --norc --noprofile -i", 90, 28);
-    tmux.send_keys("'export LC_ALL=C.UTF-8; stty -g > " + dir.path() + "/before; printf \"before the editor\\n\"' Enter");
+    tmux.send_keys("'stty -g > " + dir.path() + "/before; printf \"before the editor\\n\"' Enter");
     tmux.send_keys(std::string("'") + MAPEDIT_PATH + " " + map + "' Enter");
     wait_for(tmux, "Timing row 0 col 0");
     tmux.send_keys("Down");
