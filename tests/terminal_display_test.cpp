@@ -448,7 +448,8 @@ std::vector<std::vector<int>> cell_colours(const std::string& out, int columns, 
             if (out[end] == 'H')
                 std::sscanf(params.c_str(), "%d;%d", &row, &column), --row, --column;
             else
-                sgr = params.empty() ? 0 : std::stoi(params);
+                if (int code = params.empty() ? 0 : std::stoi(params); code < 40 || code > 47)
+                    sgr = code; // a foreground, not the background
             i = end + 1;
         } else if (out[i] == ' ') {
             ++column;
@@ -496,6 +497,7 @@ TEST(BraillePicture, ColourScreenColoursEachCellByItsCurve)
         }
         // The frame's left edge is white where no curve passes.
         EXPECT_EQ(colours[0][0], 97);
+        EXPECT_EQ(out.rfind(SCREEN_BACKGROUND, 0), 0u) << "on the screen's black";
         EXPECT_EQ(out.substr(out.size() - 3), "\x1b[m");
     }
 }

@@ -123,7 +123,8 @@ std::string render_braille(const GraphicsSurface& surface, const BraillePicture&
     BrailleDots dots = braille_dots(surface, picture);
     bool coloured = screen_colours(surface) > 2;
     int current = -1;
-    std::string out;
+    // Coloured cells stand on the screen's black, so white and grey show on a light terminal too.
+    std::string out = coloured ? SCREEN_BACKGROUND : "";
     int cells_wide = (picture.dots_wide + 1) / 2;
     int cells_high = (picture.dots_high + 3) / 4;
     for (int cell_row = 0; cell_row < cells_high; ++cell_row) {
@@ -146,7 +147,7 @@ std::string render_braille(const GraphicsSurface& surface, const BraillePicture&
             out += braille_cell(bits);
         }
     }
-    if (current >= 0)
+    if (coloured)
         out += "\x1b[m";
     return out;
 }

@@ -38,7 +38,7 @@ std::string terminal_labels(const LabelLayout& layout, const GraphCaption& capti
     for (std::size_t n = 0; n < layout.legend.size(); ++n) {
         std::string name = caption.names[n];
         if (coloured)
-            name = terminal_colour(static_cast<std::uint8_t>(curve_color(int(n)))) + name + "\x1b[m";
+            name = SCREEN_BACKGROUND + terminal_colour(static_cast<std::uint8_t>(curve_color(int(n)))) + name + "\x1b[m";
         out += at(layout.legend[n], name);
     }
     return out + at(layout.hint, HINT);
