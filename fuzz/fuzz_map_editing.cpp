@@ -1,6 +1,7 @@
 // Random map text and random edits through the lossless writer: every byte
 // outside the changed fields stays, and the new text reads back to the edited
-// tables, unless a rewritten field changed length or joins the digit before it.
+// tables in every program, unless a rewritten field changed length or joins
+// the digit before it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,9 @@
 #include "hex_scan.h"
 #include "map_document.h"
 #include "map_writer.h"
+#include "merge_tables.h"
+#include "text_input.h"
+#include "viewer_input.h"
 
 namespace {
 
@@ -111,6 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MapDocument saved;
         check(!parse_map_document(out, saved).failed());
         check(saved.tables == expected);
+        // timmerge and the viewers take the same rows as mapmerge, so the check
+        // by mapmerge's reading holds for them too.
+        static TextInput input;
+        MergeTables timing;
+        attach_text_memory(input, out.data(), out.size());
+        check(read_merge_tables(input, TIMMERGE, timing) && timing.timing.table == expected.timing);
+        FuelFill fuel;
+        attach_text_memory(input, out.data(), out.size());
+        check(read_fuel_table(input, fuel) && fuel.table == expected.fuel);
     }
     return 0;
 }

@@ -35,8 +35,16 @@ const EditStep& EditSession::edit(const Selection& selection, const EditOperatio
     return last_;
 }
 
-EditError EditSession::save()
+bool EditSession::changed_on_disk() const
 {
+    std::string bytes;
+    return !read_map_file(path_, bytes).failed() && bytes != document_.bytes;
+}
+
+EditError EditSession::save(bool over_changes)
+{
+    if (!over_changes && changed_on_disk())
+        return EditError::suite(SuiteFailure::InvalidArgument, "Could not save: the file changed since it was read");
     std::string text = write_map_text(document_, bytes_);
     EditError error = check_read_back(text, tables());
     if (error.failed())

@@ -47,11 +47,18 @@ public:
     bool can_undo() const { return history_.can_undo(); }
     bool can_redo() const { return history_.can_redo(); }
 
+    // Whether the file no longer holds the bytes last read or saved (another
+    // program wrote it); false when it is gone or cannot be read.
+    bool changed_on_disk() const;
+
     // Writes the changed values into the file: write_map_text, check_read_back,
-    // replace_file. On failure nothing is written and the session is as it
-    // was. On success the document is the new file; the history stays, so an
-    // undo after a save makes the bytes unsaved again.
-    EditError save();
+    // replace_file. Refuses ("Could not save: the file changed since it was
+    // read") when changed_on_disk(), unless over_changes: the screen may ask
+    // first. A file removed meanwhile is written anew. On failure nothing is
+    // written and the session is as it was. On success the document is the
+    // new file; the history stays, so an undo after a save makes the bytes
+    // unsaved again.
+    EditError save(bool over_changes = false);
 
 private:
     std::string path_;

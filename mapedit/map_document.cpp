@@ -75,7 +75,7 @@ EditError parse_map_document(std::string bytes, MapDocument& document)
     return {};
 }
 
-EditError load_map_document(const std::string& path, MapDocument& document)
+EditError read_map_file(const std::string& path, std::string& bytes)
 {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -89,7 +89,7 @@ EditError load_map_document(const std::string& path, MapDocument& document)
         close(fd);
         return EditError::suite(SuiteFailure::InvalidArgument, "Can edit only a regular file");
     }
-    std::string bytes;
+    bytes.clear();
     char block[64 * 1024];
     for (;;) {
         ssize_t n = read(fd, block, sizeof block);
@@ -107,5 +107,14 @@ EditError load_map_document(const std::string& path, MapDocument& document)
         break;
     }
     close(fd);
+    return {};
+}
+
+EditError load_map_document(const std::string& path, MapDocument& document)
+{
+    std::string bytes;
+    EditError error = read_map_file(path, bytes);
+    if (error.failed())
+        return error;
     return parse_map_document(std::move(bytes), document);
 }

@@ -43,9 +43,12 @@ struct MapDocument {
 // file") when the file lacks rows mapmerge needs.
 EditError parse_map_document(std::string bytes, MapDocument& document);
 
-// Reads the file at path whole, then parses it. Fails with NoSuchFile and
-// "Could not open input text file" when it cannot be opened or names a
-// directory (as mapmerge), with InvalidArgument and "Can edit only a regular
-// file" for a device, pipe or socket, and with the host's error and "Could not
-// read input text file" when reading fails.
+// Reads the file at path whole. Fails with NoSuchFile and "Could not open
+// input text file" when it cannot be opened or names a directory (as
+// mapmerge), with InvalidArgument and "Can edit only a regular file" for a
+// device, pipe or socket, and with the host's error and "Could not read input
+// text file" when reading fails.
+EditError read_map_file(const std::string& path, std::string& bytes);
+
+// read_map_file, then parse_map_document.
 EditError load_map_document(const std::string& path, MapDocument& document);

@@ -12,10 +12,11 @@ EditError replace_file(const std::string& path, std::string_view text)
     // AtomicFile takes "-" for standard output; here it is a file of that name.
     std::string name = path == "-" ? "./-" : path;
     struct stat info;
-    if (stat(name.c_str(), &info) != 0)
+    bool exists = stat(name.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT)
         return EditError::host(errno, "Could not find the file to save");
     // A map file is replaced, never written into a device or a pipe in its place.
-    if (!S_ISREG(info.st_mode))
+    if (exists && !S_ISREG(info.st_mode))
         return EditError::suite(SuiteFailure::InvalidArgument, "Can save only to a regular file");
     AtomicFile file;
     if (!file.open(name))

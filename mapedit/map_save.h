@@ -9,7 +9,7 @@
 
 // Writes text in place of the file at path, through AtomicFile: a symlink is
 // followed and its target replaced (the link stays a link); the file keeps its
-// mode (and owner where that may be given). Refuses (InvalidArgument) a path
+// mode (and owner where that may be given). A missing file is created. Refuses (InvalidArgument) a path
 // that is no regular file. A failure (the host's error, such as EACCES for a
 // file we may not write, and a message that says which step failed) leaves
 // the file as it was and no temporary file behind.

@@ -204,3 +204,38 @@ TEST(EditSession, RefusesAtStartWhatMapmergeRefuses)
         EXPECT_EQ(error.text(), c.text);
     }
 }
+
+TEST(EditSession, AFileWrittenByAnotherProgramIsNotOverwrittenUnasked)
+{
+    ScratchDir dir;
+    std::string path = dir.file("map.txt", map_text());
+    EditSession session;
+    ASSERT_FALSE(session.open(path).failed());
+    session.edit(Selection::single(first_timing), EditOperation::set(0x44));
+    EXPECT_FALSE(session.changed_on_disk());
+
+    std::string theirs = map_text() + "; a note another editor added\r\n";
+    dir.file("map.txt", theirs);
+    EXPECT_TRUE(session.changed_on_disk());
+    EXPECT_EQ(session.save().text(), "Could not save: the file changed since it was read");
+    EXPECT_EQ(read_file(path), theirs);
+
+    ASSERT_FALSE(session.save(true).failed()) << "when asked to";
+    EXPECT_EQ(read_file(path).substr(8, 2), "44");
+    EXPECT_FALSE(session.changed_on_disk());
+}
+
+TEST(EditSession, AFileRemovedMeanwhileIsWrittenAnew)
+{
+    ScratchDir dir;
+    std::string path = dir.file("map.txt", map_text());
+    EditSession session;
+    ASSERT_FALSE(session.open(path).failed());
+    session.edit(Selection::single(first_timing), EditOperation::set(0x45));
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    EXPECT_FALSE(session.changed_on_disk());
+    ASSERT_FALSE(session.save().failed());
+    std::string expected = map_text();
+    expected.replace(8, 2, "45");
+    EXPECT_EQ(read_file(path), expected);
+}
