@@ -4,10 +4,13 @@
 
 #include "diff_report.h"
 #include "fatal_error.h"
+#include "input_is_output.h"
 #include "map_compare.h"
 #include "map_source.h"
 #include "program_start.h"
 
+static TextInput input_a;
+static TextInput input_b;
 static MapSource source_a;
 static MapSource source_b;
 static MapComparison comparison;
@@ -20,11 +23,8 @@ static MapComparison comparison;
     fatal_host_error(error_number, message);
 }
 
-static void load(const char* path, char side, MapSource& source)
+static void fail(const LoadFailure& failure, char side)
 {
-    LoadFailure failure = load_map_source(path, source);
-    if (!failure.failed())
-        return;
     char message[128];
     std::snprintf(message, sizeof message, "%s %c", failure.message, side);
     if (failure.host_error)
@@ -32,13 +32,34 @@ static void load(const char* path, char side, MapSource& source)
     fatal_error(static_cast<SuiteFailure>(failure.code), message);
 }
 
+static void open_input(const char* path, char side, TextInput& input)
+{
+    if (!open_text_input(input, path))
+        fail({SuiteFailure::NoSuchFile, "Could not open input file"}, side);
+}
+
+static void read_input(TextInput& input, char side, MapSource& source)
+{
+    LoadFailure failure = read_map_source(input, source);
+    close_text_input(input);
+    if (failure.failed())
+        fail(failure, side);
+}
+
 int main(int argc, char** argv)
 {
     start_program(argc, argv);
     if (argc != 3)
         fatal_error(SuiteFailure::InvalidArgument, "Format is MAPDIFF FileA FileB");
-    load(argv[1], 'A', source_a);
-    load(argv[2], 'B', source_b);
+    // The shell has emptied an input that is the output: refuse before reading.
+    open_input(argv[1], 'A', input_a);
+    open_input(argv[2], 'B', input_b);
+    if (input_is_output(input_a.fd))
+        fatal_error(SuiteFailure::InvalidArgument, "Input file A is output file");
+    if (input_is_output(input_b.fd))
+        fatal_error(SuiteFailure::InvalidArgument, "Input file B is output file");
+    read_input(input_a, 'A', source_a);
+    read_input(input_b, 'B', source_b);
 
     compare_map_sources(source_a, source_b, comparison);
     if (!write_diff_report(source_a, source_b, comparison, stdout) || std::fflush(stdout) != 0)

@@ -270,6 +270,31 @@ TEST_P(MapdiffProgram, Failures)
     }
 }
 
+// Typed into the host's shell, which empties the output before the program
+// starts: the emptied input would read as a file without tables.
+TEST_P(MapdiffProgram, InputThatIsTheOutputIsRefused)
+{
+    for (char side : {'A', 'B'}) {
+        SCOPED_TRACE(side);
+        ScratchDir dir;
+        std::string a = dir.file("a.hex", hex_text(image_of(base_tables(), false)));
+        std::string b = dir.file("b.txt", map_text(base_tables()));
+        std::string output = side == 'A' ? a : b;
+        ProgramRun run = GetParam().run_in_shell(&ProgramSet::mapdiff, {a, b}, output);
+        EXPECT_EQ(run.status, 22);
+        EXPECT_EQ(run.err, std::string("Input file ") + side + " is output file: Invalid argument\r\n");
+        EXPECT_EQ(read_file(output), "");
+    }
+
+    // Another file in the same folder is no such case.
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", map_text(base_tables()));
+    std::string output = dir.path() + "/changes.txt";
+    ProgramRun run = GetParam().run_in_shell(&ProgramSet::mapdiff, {map, map}, output);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(output), crlf(NO_TABLE_DIFFERENCES));
+}
+
 namespace {
 
 std::string run_command(const std::string& command)
