@@ -99,7 +99,7 @@ int scan_map_values(std::string_view line, std::span<std::int16_t> slots)
     return scan_values<false>(line, slots, nullptr);
 }
 
-int scan_map_fields(std::string_view line, int max_count, std::int16_t* slots, FieldSpan* spans)
+int scan_map_fields(std::string_view line, std::span<std::int16_t> slots, std::span<FieldSpan> spans)
 {
-    return scan_values<true>(line, std::span(slots, static_cast<std::size_t>(max_count)), spans);
+    return scan_values<true>(line, slots.first(std::min(slots.size(), spans.size())), spans.data());
 }

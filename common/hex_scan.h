@@ -54,5 +54,6 @@ struct FieldSpan {
     std::size_t end;
 };
 
-// scan_map_values that also gives each value's span; the same scan.
-int scan_map_fields(std::string_view line, int max_count, std::int16_t* slots, FieldSpan* spans);
+// scan_map_values that also gives each value's span; the same scan, of at
+// most as many values as both slots and spans hold.
+int scan_map_fields(std::string_view line, std::span<std::int16_t> slots, std::span<FieldSpan> spans);

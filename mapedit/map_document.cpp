@@ -57,7 +57,7 @@ EditError parse_map_document(std::string bytes, MapDocument& document)
     while (!(timing.full() && fuel.full())) {
         if (!read_text_line(*input, line))
             return EditError::suite(SuiteFailure::Incomplete, MAPMERGE.missing_rows_message);
-        RowKind kind = row_kind(scan_map_fields(line.view(), MAX_MAP_VALUES, values.data(), spans.data()));
+        RowKind kind = row_kind(scan_map_fields(line.view(), values, spans));
         if (kind == RowKind::Timing)
             store_row(document.timing_fields, timing, values, line_offset(*input, line), spans);
         else if (kind == RowKind::Fuel)

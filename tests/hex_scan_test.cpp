@@ -161,7 +161,7 @@ TEST(ScanMapFields, SameScanWithEachValuesPlace)
         std::array<std::int16_t, 16> values;
         std::array<std::int16_t, 16> slots;
         std::array<FieldSpan, 16> spans;
-        int count = scan_map_fields(c.line, 16, slots.data(), spans.data());
+        int count = scan_map_fields(c.line, slots, spans);
         ASSERT_EQ(count, scan_map_values(c.line, std::span(values)));
         std::size_t end = 0;
         for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(count, 0)); ++i) {
@@ -191,7 +191,7 @@ TEST(ScanMapFields, WrittenForms)
     for (const auto& c : cases) {
         std::array<std::int16_t, 16> slots;
         std::array<FieldSpan, 16> spans;
-        int count = scan_map_fields(c.line, 16, slots.data(), spans.data());
+        int count = scan_map_fields(c.line, slots, spans);
         std::vector<std::string> fields;
         for (int i = 0; i < count; ++i)
             fields.push_back(c.line.substr(spans[static_cast<std::size_t>(i)].begin,
