@@ -650,7 +650,7 @@ std::string kitty_png(const std::string& output)
 
 constexpr char ENTER_SCREEN[] = "\x1b[?1049h";
 constexpr char LEAVE_SCREEN[] = "\x1b[?1049l";
-const std::string HINT = "The graph cannot be shown on this terminal (MAPTOOLS_DISPLAY=png:FILE writes it to a file)";
+const std::string HINT = "The graph cannot be shown here: MAPTOOLS_DISPLAY=png:FILE writes it to a file";
 
 // Whether the output holds a whole sixel or kitty picture after the enter sequence.
 bool picture_complete(const std::string& output)

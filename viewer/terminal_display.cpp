@@ -20,7 +20,8 @@
 namespace {
 
 constexpr char CLEAR[] = "\x1b[2J";
-constexpr char HINT[] = "The graph cannot be shown on this terminal (MAPTOOLS_DISPLAY=png:FILE writes it to a file)\r\n";
+// One line of a narrow terminal.
+constexpr char HINT[] = "The graph cannot be shown here: MAPTOOLS_DISPLAY=png:FILE writes it to a file\r\n";
 
 bool known_iterm2_terminal()
 {
