@@ -914,6 +914,13 @@ TEST(TerminalViewer, SuspendDuringASixelPictureClosesItAndContinueDrawsItWhole)
 
 TEST(TerminalViewer, ViewerThatCannotAllocateStillRestoresTheTerminal)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than any limit here allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer needs more address space than any limit here allows";
+#endif
+#endif
     // Address-space limits from too small to start through enough to draw: somewhere
     // between, the picture's allocation fails while the picture screen is up.
     PaneOptions options;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,18 @@
 #include "viewer_input.h"
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UNDER_ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UNDER_ADDRESS_SANITIZER = true;
+#else
+constexpr bool UNDER_ADDRESS_SANITIZER = false;
+#endif
+#else
+constexpr bool UNDER_ADDRESS_SANITIZER = false;
+#endif
 
 // The hooks of the child write one letter each to this pipe.
 int report_fd = -1;
@@ -127,6 +140,9 @@ TEST(TerminalSignals, EveryEndingSignalRestoresThenEndsTheProcessByIt)
     };
     for (const EndingCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // The address sanitizer ends a failed allocation its own way.
+        if (UNDER_ADDRESS_SANITIZER && std::string_view(c.name) == "an allocation that failed")
+            continue;
         Child child = Child::run([&] {
             catch_terminal_signals(REPORTING_HOOKS);
             c.cause();
