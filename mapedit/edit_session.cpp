@@ -35,16 +35,30 @@ const EditStep& EditSession::edit(const Selection& selection, const EditOperatio
     return last_;
 }
 
+namespace {
+
+// The file's bytes now, when it holds other bytes than expected.
+bool other_bytes(const std::string& path, const std::string& expected, std::string& bytes)
+{
+    return !read_map_file(path, bytes).failed() && bytes != expected;
+}
+
+}
+
 bool EditSession::changed_on_disk() const
 {
     std::string bytes;
-    return !read_map_file(path_, bytes).failed() && bytes != document_.bytes;
+    return other_bytes(path_, document_.bytes, bytes);
 }
 
 EditError EditSession::save(bool over_changes)
 {
-    if (!over_changes && changed_on_disk())
-        return EditError::suite(SuiteFailure::InvalidArgument, "Could not save: the file changed since it was read");
+    std::string on_disk;
+    if (!over_changes && other_bytes(path_, document_.bytes, on_disk) && on_disk != refused_over_) {
+        refused_over_ = std::move(on_disk);
+        return EditError::suite(SuiteFailure::InvalidArgument,
+                                "Could not save: the file changed since it was read; saving again writes over it");
+    }
     std::string text = write_map_text(document_, bytes_);
     EditError error = check_read_back(text, tables());
     if (error.failed())
@@ -58,5 +72,6 @@ EditError EditSession::save(bool over_changes)
     if (error.failed())
         return error;
     document_ = std::move(saved);
+    refused_over_.clear();
     return {};
 }

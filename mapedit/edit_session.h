@@ -52,9 +52,10 @@ public:
     bool changed_on_disk() const;
 
     // Writes the changed values into the file: write_map_text, check_read_back,
-    // replace_file. Refuses ("Could not save: the file changed since it was
-    // read") when changed_on_disk(), unless over_changes: the screen may ask
-    // first. A file removed meanwhile is written anew. On failure nothing is
+    // replace_file. When changed_on_disk() it refuses once ("Could not save:
+    // the file changed since it was read; saving again writes over it"): the
+    // next save over the same bytes writes, as does one with over_changes. A
+    // file removed meanwhile is written anew. On failure nothing is
     // written and the session is as it was. On success the document is the
     // new file; the history stays, so an undo after a save makes the bytes
     // unsaved again.
@@ -67,4 +68,5 @@ private:
     MapBytes bytes_;
     EditHistory history_;
     EditStep last_;
+    std::string refused_over_; // the file's bytes when a save last refused to write over them
 };

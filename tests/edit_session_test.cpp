@@ -217,12 +217,24 @@ TEST(EditSession, AFileWrittenByAnotherProgramIsNotOverwrittenUnasked)
     std::string theirs = map_text() + "; a note another editor added\r\n";
     dir.file("map.txt", theirs);
     EXPECT_TRUE(session.changed_on_disk());
-    EXPECT_EQ(session.save().text(), "Could not save: the file changed since it was read");
+    const std::string refusal = "Could not save: the file changed since it was read; saving again writes over it";
+    EXPECT_EQ(session.save().text(), refusal);
     EXPECT_EQ(read_file(path), theirs);
 
-    ASSERT_FALSE(session.save(true).failed()) << "when asked to";
+    // Written again meanwhile: refused again, as it is new to the user.
+    theirs += "; and another\r\n";
+    dir.file("map.txt", theirs);
+    EXPECT_EQ(session.save().text(), refusal);
+    EXPECT_EQ(read_file(path), theirs);
+
+    ASSERT_FALSE(session.save().failed()) << "saving again";
     EXPECT_EQ(read_file(path).substr(8, 2), "44");
     EXPECT_FALSE(session.changed_on_disk());
+
+    dir.file("map.txt", theirs + "; a third\r\n");
+    session.edit(Selection::single(first_timing), EditOperation::set(0x46));
+    ASSERT_FALSE(session.save(true).failed()) << "when asked to at once";
+    EXPECT_EQ(read_file(path).substr(8, 2), "46");
 }
 
 TEST(EditSession, AFileRemovedMeanwhileIsWrittenAnew)
