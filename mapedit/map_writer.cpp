@@ -76,9 +76,13 @@ EditError check_read_back(std::string_view text, const MapTables& expected)
     auto input = std::make_unique<TextInput>();
     MergeTables read;
     attach_text_memory(*input, text.data(), text.size());
-    if (!read_merge_tables(*input, MAPMERGE, read))
+    if (!read_merge_tables(*input, MAPMERGE, read)) {
+        bool timing_short = !read.timing.full();
         return EditError::suite(SuiteFailure::Incomplete,
-                                "Could not save: the new values would leave the file without all timing and fuel rows");
+                                "Could not save: the new text would hold "
+                                    + std::to_string(timing_short ? read.timing.rows : read.fuel.rows) + " of the "
+                                    + (timing_short ? "14 timing rows" : "9 fuel rows"));
+    }
     MapTables tables {read.timing.table, read.fuel.table};
     for (TableId table : {TableId::Timing, TableId::Fuel}) {
         for (int row = 0; row < table_rows(table); ++row) {

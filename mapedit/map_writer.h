@@ -23,7 +23,8 @@ std::string write_map_text(const MapDocument& document, const MapBytes& bytes);
 
 // Reads text by the merge programs' own reading loop and compares the tables
 // with expected (the first 14 timing rows and the first 9 fuel rows). Fails
-// with Incomplete when the text lacks rows, and with InvalidArgument and a
+// with Incomplete when the text lacks rows ("Could not save: the new text
+// would hold 8 of the 9 fuel rows"), and with InvalidArgument and a
 // message that names the first cell that reads otherwise ("Could not save:
 // fuel row 2, column 4 would read 5F instead of FD"; rows and columns from 0).
 // The viewers and timmerge take the same rows, so they read the same.

@@ -343,10 +343,9 @@ TEST(MapWriter, RefusesTextThatWouldReadOtherwise)
          {TableId::Fuel, 8, 1}, 0xFC, "Could not save: fuel row 8, column 0 would read 5F instead of 05"},
         {"a shorter 0x value moves the cut of a long line",
          plain_rows(14, 7) + pad(row(9, 0x05, prefixed), 254, row(9, 0x11) + "\n"), {TableId::Fuel, 7, 0}, 0xAA,
-         "Could not save: the new values would leave the file without all timing and fuel rows"},
+         "Could not save: the new text would hold 7 of the 9 fuel rows"},
         {"a longer one-digit value moves it", plain_rows(13, 9) + std::string(225, ' ') + row(15, 1, one_digit) + "\n",
-         {TableId::Timing, 13, 3}, 0x16,
-         "Could not save: the new values would leave the file without all timing and fuel rows"},
+         {TableId::Timing, 13, 3}, 0x16, "Could not save: the new text would hold 13 of the 14 timing rows"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
