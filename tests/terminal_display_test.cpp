@@ -1157,3 +1157,49 @@ TEST(FakeTerminal, NewerSizeAbandonsTheRedrawForOneAtThatSize)
     EXPECT_EQ(decoded.mismatches, 0);
     EXPECT_EQ(out.find(LEAVE_SCREEN), out.rfind(LEAVE_SCREEN)) << "the screen was not given back meanwhile";
 }
+
+namespace {
+
+// Whether sig waits to be delivered to the process (it has blocked it, say).
+bool signal_pending(pid_t pid, int sig)
+{
+    std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+        std::size_t at = status.find(field);
+        if (at != std::string::npos && (std::stoull(status.substr(at + 8), nullptr, 16) >> (sig - 1) & 1))
+            return true;
+    }
+    return false;
+}
+
+}
+
+TEST(FakeTerminal, StopAndResizeDuringTheQueriesWaitForTheAnswers)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    FakeTerminal terminal(map, 100, 40, 1000, 800);
+    ASSERT_TRUE(terminal.read_until("\x1b[c"));
+    // Both come before the terminal has answered; the answer only after the
+    // resize has been taken (and a stop would have been, were it not held).
+    kill(terminal.pid(), SIGTSTP);
+    kill(terminal.pid(), SIGWINCH);
+    for (int i = 0; i < 10000 && signal_pending(terminal.pid(), SIGWINCH); ++i)
+        usleep(1000);
+    EXPECT_TRUE(signal_pending(terminal.pid(), SIGTSTP)) << "the stop waits for the answers";
+    terminal.type("\x1b[?62;4c");
+    ASSERT_TRUE(terminal.read_until("\x1bP")) << "the answer was still read: a sixel picture";
+    ASSERT_TRUE(terminal.read_until("\x1b\\"));
+    terminal.type("\r");
+    int status = terminal.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    const std::string& out = terminal.received();
+    std::size_t picture = out.find("\x1bP");
+    std::size_t entered = out.rfind(ENTER_SCREEN, picture);
+    ASSERT_NE(entered, std::string::npos);
+    EXPECT_EQ(out.find(LEAVE_SCREEN, entered), out.rfind(LEAVE_SCREEN)) << "drawn on the picture screen, left once";
+    DecodedSixel decoded = decode_sixel(between(out, "\x1bP", "\x1b\\", picture), sample_screen());
+    ASSERT_TRUE(decoded.decoded);
+    EXPECT_EQ(decoded.mismatches, 0);
+}
