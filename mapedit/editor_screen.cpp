@@ -158,7 +158,7 @@ void draw_graph(const EditorState& state, const PaneRect& pane, const TerminalSi
     }
     put_text(pane.top, pane.left, graph_caption(state, timing_top), pane.columns);
     if (!braille) {
-        put_text(pane.top + 2, pane.left, "(the graph needs a UTF-8 locale)", pane.columns);
+        put_text(pane.top + 2, pane.left, "(the graph needs braille characters: a UTF-8 locale, not the Linux console)", pane.columns);
         return;
     }
     int cells_wide = (picture.dots_wide + 1) / 2;

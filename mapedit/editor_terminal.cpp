@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <curses.h>
 #include <fcntl.h>
@@ -241,8 +242,12 @@ TerminalSize editor_terminal_size()
     return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
-bool terminal_is_utf8()
+bool terminal_shows_braille()
 {
+    // The Linux console has no braille glyphs, whatever the locale.
+    const char* term = std::getenv("TERM");
+    if (term && (std::strcmp(term, "linux") == 0 || std::strncmp(term, "linux-", 6) == 0))
+        return false;
     const char* codeset = nl_langinfo(CODESET);
     return codeset && std::strcmp(codeset, "UTF-8") == 0;
 }

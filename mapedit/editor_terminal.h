@@ -35,5 +35,5 @@ TerminalInput next_terminal_input();
 // The window in cells, with its pixel size when the terminal tells it.
 TerminalSize editor_terminal_size();
 
-// Whether the locale can show braille.
-bool terminal_is_utf8();
+// Whether the terminal and the locale can show braille.
+bool terminal_shows_braille();

@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     if (!open_editor_terminal(why))
         fatal_host_error(ENOTTY, ("Could not start the terminal (" + why + ")").c_str());
     start_editor_colors();
-    bool braille = terminal_is_utf8();
+    bool braille = terminal_shows_braille();
     for (;;) {
         draw_editor(state, editor_terminal_size(), braille);
         TerminalInput input = next_terminal_input();
