@@ -16,7 +16,7 @@
 // The new field may differ in length from the old one ("5", "0x5", "0x05" all
 // become two digits), and its reading may differ from what is intended: after
 // an unsigned one-digit value a rewritten signed one joins it ("5-3" with the
-// -3 set to FD reads 5F, D), and a length change inside a line of more than
+// -3 set to FC reads 5F, C), and a length change inside a line of more than
 // 254 characters moves where the line is cut into pieces. The writer does
 // not second-guess these: check_read_back finds them, and the save refuses.
 std::string write_map_text(const MapDocument& document, const MapBytes& bytes);
