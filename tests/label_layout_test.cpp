@@ -259,6 +259,8 @@ TEST(GraphCaption, FileNamesReachTheTerminalAsTextOnly)
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(printable_text(c.in), c.out) << c.in;
+    // Outside UTF-8, the euro sign's 0x82 would be a control.
+    EXPECT_EQ(eight_bit_text("Kennfeld \xE4 \xE2\x82\xAC.txt"), "Kennfeld \xE4 \xE2?\xAC.txt");
 }
 
 TEST(GraphCaption, CurvesThatEndTogetherAreOrderedByHowTheyArrive)

@@ -45,6 +45,17 @@ std::string printable_text(std::string_view text)
     return out;
 }
 
+std::string eight_bit_text(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 && byte < 0xA0)
+            c = '?';
+    }
+    return out;
+}
+
 std::string hex_value(std::int16_t value)
 {
     char text[8];

@@ -79,7 +79,13 @@ public:
         }
     }
 
-    void describe(const GraphCaption& caption) override { caption_ = caption; }
+    void describe(const GraphCaption& caption) override
+    {
+        caption_ = caption;
+        // The file name's UTF-8 may hold what an 8-bit terminal takes as controls.
+        if (!utf8_codeset())
+            caption_->title = eight_bit_text(caption_->title);
+    }
 
     void present(const GraphicsSurface& surface) override
     {
