@@ -122,7 +122,7 @@ void next_difference(EditorState& state, int direction)
 void save(EditorState& state)
 {
     EditError error = state.session.save();
-    state.message = error.failed() ? "Not saved: " + error.text() : "Saved " + state.session.path();
+    state.message = error.failed() ? error.text() : "Saved " + state.session.path();
 }
 
 void start_prompt(EditorState& state, Prompt prompt)

@@ -17,7 +17,14 @@ MapSource reference_source;
 
 void load_reference(const char* path)
 {
-    fatal_error_if(load_map_source(path, reference_source));
+    LoadFailure failure = load_map_source(path, reference_source);
+    if (failure.failed()) {
+        // The reader's messages say "input file"; name which of the two it was.
+        std::string message = std::string(failure.message) + " (the reference)";
+        if (failure.host_error)
+            fatal_host_error(failure.code, message.c_str());
+        fatal_error(static_cast<SuiteFailure>(failure.code), message.c_str());
+    }
     ReferenceMap reference;
     reference.name = path;
     reference.timing = reference_source.timing.full();

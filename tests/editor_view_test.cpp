@@ -1,6 +1,7 @@
 // The editor without a terminal: layout, heat colours, keys, the editor's
 // answer to key sequences, and the graph pane's cells.
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -374,6 +375,19 @@ TEST_F(EditorKeys, QuitAsksOnlyWithUnsavedChangesAndSaveWritesTheFile)
     std::string expected = sample_map();
     expected.replace(8, 2, "7E");
     EXPECT_EQ(read_file(path_), expected);
+}
+
+TEST_F(EditorKeys, FailedSaveSaysWhyAndKeepsTheChanges)
+{
+    press(state_, "5a");
+    std::filesystem::remove(path_);
+    std::filesystem::create_directory(path_);
+    EditorAction action = EditorAction::None;
+    press(state_, "qw", &action);
+    EXPECT_EQ(action, EditorAction::None) << "a save that failed does not quit";
+    EXPECT_NE(state_.message.find("regular file"), std::string::npos) << state_.message;
+    EXPECT_TRUE(state_.session.unsaved());
+    EXPECT_EQ(timing(0, 0), 0x5A);
 }
 
 TEST_F(EditorKeys, StatusLineNamesTheCell)

@@ -112,7 +112,8 @@ TEST(MapeditProgram, FailuresAtStartAreTheSuitesMessages)
         {{map, map, map}, 22, "Format is MAPEDIT TextFile [ReferenceFile]: Invalid argument\r\n"},
         {{dir.path() + "/missing.txt"}, 2, "Could not open input text file: No such file or directory\r\n"},
         {{incomplete}, 23, "Could not locate all timing and fuel data in text file: \r\n"},
-        {{map, dir.path() + "/missing.hex"}, 2, nullptr},
+        {{map, dir.path() + "/missing.hex"}, 2, "Could not open input file (the reference): No such file or directory\r\n"},
+        {{map, incomplete}, 23, nullptr}, // a reference needs one whole table
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mapedit with " << c.args.size() << " arguments");
