@@ -71,7 +71,7 @@ public:
     {
         if (mode == MODE_TEXT) {
             leave_picture_screen();
-            last_ = nullptr;
+            presented_ = nullptr;
         } else if (picture_screen_up()) {
             write_terminal(CLEAR);
         } else if (enter_picture_screen(redraw_shown)) {
@@ -89,7 +89,7 @@ public:
 
     void present(const GraphicsSurface& surface) override
     {
-        last_ = &surface;
+        presented_ = &surface;
         if (picture_screen_up())
             draw();
     }
@@ -117,16 +117,16 @@ private:
     // Gives up when a newer size or a stop comes meanwhile: the wait draws again.
     void draw()
     {
-        if (!last_)
+        if (!presented_)
             return;
         TerminalSize size = session_terminal_size();
-        bool coloured = screen_colours(*last_) > 2;
+        bool coloured = screen_colours(*presented_) > 2;
         LabelLayout layout;
         if (caption_)
             layout = layout_labels(picture_, size, sixel_limit_, caption_->ends, coloured);
         else
             layout.picture = plan_picture(picture_, size, sixel_limit_);
-        std::string out = terminal_picture(picture_, *last_, layout.picture);
+        std::string out = terminal_picture(picture_, *presented_, layout.picture);
         if (!out.empty() && caption_)
             out += terminal_labels(layout, *caption_, size.columns, coloured);
         write_picture(out);
@@ -144,7 +144,7 @@ private:
     mutable SixelLimit sixel_limit_ = DEFAULT_SIXEL_LIMIT;
     mutable std::string typed_ahead_;
     bool has_terminal_;
-    const GraphicsSurface* last_ = nullptr;
+    const GraphicsSurface* presented_ = nullptr; // the surface last presented, drawn again on a redraw
     std::optional<GraphCaption> caption_;
 };
 
