@@ -86,8 +86,13 @@ void write_graph(std::FILE* out, const GraphicsSurface& surface, const GraphCapt
     std::fprintf(out, "</g>\n");
     for (int n = 0; caption && n < 9; ++n) {
         std::string points;
-        for (int k = 0; k < 9; ++k)
-            points += (k ? " " : "") + centre(x(k)) + "," + centre(y(caption->curve_values[std::size_t(n)][std::size_t(k)]));
+        for (int k = 0; k < 9; ++k) {
+            if (k)
+                points += ' ';
+            points += centre(x(k));
+            points += ',';
+            points += centre(y(caption->curve_values[std::size_t(n)][std::size_t(k)]));
+        }
         std::fprintf(out, "<polyline id=\"curve-%d\" stroke=\"%s\" stroke-linejoin=\"round\" points=\"%s\"/>\n", n,
                      colour(surface, curve_color(n)).c_str(), points.c_str());
     }
