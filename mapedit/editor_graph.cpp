@@ -2,6 +2,7 @@
 #include "editor_graph.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -75,6 +76,20 @@ int largest_value(const TimingTable& table)
     return largest;
 }
 
+// Whether the reference must be drawn again for these inputs: the view's
+// settings, then the table's values.
+template <typename Table>
+bool reference_changed(EditorGraph& graph, std::vector<std::int16_t> inputs, const Table& table)
+{
+    for (const auto& row : table)
+        inputs.insert(inputs.end(), row.begin(), row.end());
+    if (inputs == graph.reference_drawn_from)
+        return false;
+    graph.reference_drawn_from = std::move(inputs);
+    graph.reference_dots = {0, 0, {}};
+    return true;
+}
+
 }
 
 void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable* reference,
@@ -91,10 +106,11 @@ void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable*
         return orientation == CurveOrientation::PerColumn ? table[uk][un] : table[un][uk];
     });
     graph.highlighted_curve = n;
-    clear(graph.reference);
     graph.has_reference = reference != nullptr;
-    if (reference)
+    if (reference && reference_changed(graph, {0, static_cast<std::int16_t>(orientation)}, *reference)) {
+        clear(graph.reference);
         draw_fuel_graph(graph.reference, *reference, orientation, HIRES_WIDTH, HIRES_HEIGHT);
+    }
 }
 
 int timing_scale_top(const TimingTable& table, const TimingTable* reference)
@@ -114,19 +130,24 @@ void draw_timing_view(EditorGraph& graph, const TimingTable& table, const Timing
     draw_timing_frame(graph.plain);
     draw_timing_curves(graph.plain, table, row, column, top);
     graph.highlighted_curve = ROW_CURVE_COLOR - curve_color(0);
-    clear(graph.reference);
     graph.has_reference = reference != nullptr;
-    if (reference)
+    std::vector<std::int16_t> inputs {1, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column),
+                                      static_cast<std::int16_t>(top)};
+    if (reference && reference_changed(graph, std::move(inputs), *reference)) {
+        clear(graph.reference);
         draw_timing_curves(graph.reference, *reference, row, column, top);
+    }
 }
 
-void compose_graph_cells(const EditorGraph& graph, const BraillePicture& picture, std::vector<GraphCell>& cells)
+void compose_graph_cells(EditorGraph& graph, const BraillePicture& picture, std::vector<GraphCell>& cells)
 {
     int cells_wide = (picture.dots_wide + 1) / 2;
     int cells_high = (picture.dots_high + 3) / 4;
     BrailleDots plain = braille_dots(graph.plain, picture);
     auto highlighted = static_cast<std::uint16_t>(1u << graph.highlighted_curve);
-    BrailleDots reference = graph.has_reference ? braille_dots(graph.reference, picture) : BrailleDots {0, 0, {}};
+    BrailleDots& reference = graph.reference_dots;
+    if (graph.has_reference && (reference.width != picture.dots_wide || reference.height != picture.dots_high))
+        reference = braille_dots(graph.reference, picture);
     cells.assign(static_cast<std::size_t>(cells_wide * cells_high), GraphCell {U' ', GraphInk::Blank});
     for (int cell_row = 0; cell_row < cells_high; ++cell_row) {
         for (int cell = 0; cell < cells_wide; ++cell) {

@@ -15,6 +15,10 @@ struct EditorGraph {
     GraphicsSurface reference;
     bool has_reference = false;
     int highlighted_curve = 0; // the curve of plain through the cursor
+    // An edit does not change the reference's picture: it is drawn and
+    // pooled again only when what it is drawn from changes.
+    std::vector<std::int16_t> reference_drawn_from;
+    BrailleDots reference_dots {0, 0, {}};
 };
 
 // The fuel map graph as the viewers draw it; the curve through (row, column)
@@ -45,7 +49,7 @@ struct GraphCell {
 
 // The picture as rows of braille cells, (picture.dots_wide + 1) / 2 cells
 // wide, each surface pooled into dots as the viewers' braille pools it.
-void compose_graph_cells(const EditorGraph& graph, const BraillePicture& picture, std::vector<GraphCell>& cells);
+void compose_graph_cells(EditorGraph& graph, const BraillePicture& picture, std::vector<GraphCell>& cells);
 
 // Dot bit (2 * row + column) of a cell to its character, as braille_cell encodes it.
 char32_t braille_code_point(unsigned dots);

@@ -434,7 +434,7 @@ TEST_F(EditorKeys, DifferencesFromTheReferenceAreFoundInOrder)
 }
 
 // The cells of a picture the size of a 70 by 24 pane.
-std::vector<GraphCell> pane_cells(const EditorGraph& graph, BraillePicture& picture)
+std::vector<GraphCell> pane_cells(EditorGraph& graph, BraillePicture& picture)
 {
     picture = braille_picture_size({70, 24, 0, 0});
     std::vector<GraphCell> cells;
@@ -479,6 +479,13 @@ TEST(EditorGraph, CursorCurveIsHighlightedAndTheReferenceDimmedBehind)
     }
     EXPECT_GT(dimmed, cells_wide / 2) << "most of the reference's curve at 88";
     EXPECT_EQ(at(compared, row_of(0x88), middle).ink, GraphInk::Reference) << "over the grid";
+
+    for (auto& row : reference)
+        row.fill(0x28);
+    draw_fuel_view(graph, table, &reference, CurveOrientation::PerRow, 2, 5);
+    compared = pane_cells(graph, picture);
+    EXPECT_EQ(at(compared, row_of(0x28), middle).ink, GraphInk::Reference) << "another reference is drawn anew";
+    EXPECT_NE(at(compared, row_of(0x88), middle).ink, GraphInk::Reference);
 
     draw_fuel_view(graph, table, nullptr, CurveOrientation::PerRow, 0, 5);
     static GraphicsSurface viewer;
