@@ -15,6 +15,8 @@ EditError EditSession::open(const std::string& path)
     opened_ = document_.tables;
     bytes_ = bytes_of(document_.tables);
     history_ = EditHistory {};
+    last_.clear();
+    refused_over_.clear();
     return {};
 }
 
