@@ -168,10 +168,10 @@ bool open_editor_terminal(std::string& why)
         return fail(why, "cannot catch signals");
     curses_screen = newterm(nullptr, tty_out, tty_in);
     if (!curses_screen)
-        return fail(why, "unknown terminal type (TERM)");
+        return fail(why, "TERM names no known terminal");
     char* cup = tigetstr("cup");
     if (!cup || cup == reinterpret_cast<char*>(-1))
-        return fail(why, "the terminal cannot place the cursor (TERM)");
+        return fail(why, "TERM names a terminal that cannot place the cursor");
     std::memcpy(leave_text, CANCEL, sizeof CANCEL - 1);
     leave_length = sizeof CANCEL - 1;
     for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"})

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_CTYPE, "");
     std::string why;
     if (!open_editor_terminal(why))
-        fatal_host_error(ENOTTY, ("Could not start the terminal (" + why + ")").c_str());
+        fatal_host_error(ENOTTY, ("Could not start the terminal, " + why).c_str());
     start_editor_colors();
     bool braille = terminal_shows_braille();
     for (;;) {

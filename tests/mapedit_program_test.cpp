@@ -134,6 +134,27 @@ TEST(MapeditProgram, WithoutATerminalItSaysSo)
     EXPECT_TRUE(has(run.err, "Could not start the terminal")) << run.err;
 }
 
+TEST(MapeditTerminal, TerminalsThatCannotPlaceTheCursorAreRefused)
+{
+    struct TermCase {
+        const char* term;
+        const char* why;
+    };
+    const TermCase cases[] = {
+        {"TERM=dumb", "TERM names a terminal that cannot place the cursor"},
+        {"TERM=no-such-terminal", "TERM names no known terminal"},
+    };
+    for (const TermCase& c : cases) {
+        SCOPED_TRACE(c.term);
+        ScratchDir dir;
+        std::string map = dir.file("map.txt", sample_map());
+        TmuxSession tmux(std::string(MAPEDIT_PATH) + " " + map + "; echo status=$?; sleep 60", 100, 24, {{c.term}});
+        wait_for(tmux, "status=25");
+        EXPECT_TRUE(has(tmux.capture(), std::string("Could not start the terminal, ") + c.why)) << tmux.capture();
+        EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
+    }
+}
+
 TEST(MapeditTerminal, EditSelectUndoSaveQuitKeepsEveryOtherByte)
 {
     ScratchDir dir;
