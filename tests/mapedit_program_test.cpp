@@ -148,7 +148,9 @@ TEST(MapeditTerminal, TerminalsThatCannotPlaceTheCursorAreRefused)
         SCOPED_TRACE(c.term);
         ScratchDir dir;
         std::string map = dir.file("map.txt", sample_map());
-        TmuxSession tmux(std::string(MAPEDIT_PATH) + " " + map + "; echo status=$?; sleep 60", 100, 24, {{c.term}});
+        // curses keeps what a newterm that failed allocated; the program ends at once.
+        TmuxSession tmux(std::string(MAPEDIT_PATH) + " " + map + "; echo status=$?; sleep 60", 100, 24,
+                         {{c.term, "ASAN_OPTIONS=detect_leaks=0"}});
         wait_for(tmux, "status=25");
         EXPECT_TRUE(has(tmux.capture(), std::string("Could not start the terminal, ") + c.why)) << tmux.capture();
         EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
