@@ -178,6 +178,34 @@ TEST(ViewerPrograms, ColourSettingKeepsThePixelsOrIsRefused)
     }
 }
 
+TEST(ViewerPrograms, PictureThatWouldReplaceTheMapIsRefused)
+{
+    const std::string refused = "Input file is picture file: Invalid argument\r\n";
+    for (const char* form : {"pbm:", "png:", "svg:"}) {
+        for (const char* name : {"map.txt", "link.txt"}) {
+            SCOPED_TRACE(std::string(form) + name);
+            ScratchDir dir;
+            std::string map = dir.file("map.txt", MAP);
+            std::filesystem::create_symlink("map.txt", dir.path() + "/link.txt");
+            RunOptions options;
+            options.env = {std::string("MAPTOOLS_DISPLAY=") + form + dir.path() + "/" + name};
+            ProgramRun run = run_program(FUELCOLS_PATH, {map}, options);
+            EXPECT_EQ(run.status, 22);
+            EXPECT_EQ(run.err, refused);
+            EXPECT_EQ(read_file(map), MAP);
+        }
+    }
+    // Standard output into the map: the shell has emptied it already, so say why.
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", MAP);
+    RunOptions options;
+    options.env = {"MAPTOOLS_DISPLAY=png:-"};
+    options.stdout_path = map;
+    ProgramRun run = run_program(FUELCOLS_PATH, {map}, options);
+    EXPECT_EQ(run.status, 22);
+    EXPECT_EQ(run.err, refused);
+}
+
 TEST(ViewerPrograms, BothOrientationsDrawTheLibrarysPicture)
 {
     for (const Viewer& viewer : VIEWERS) {

@@ -1,10 +1,13 @@
 // Reading MAPTOOLS_DISPLAY.
 #include "display_choice.h"
 
+#include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "graphics_surface.h"
 #include "image_display.h"
+#include "input_is_output.h"
 #include "terminal_display.h"
 
 namespace {
@@ -60,4 +63,20 @@ int graph_mode(const char* colours)
     if (value == "16")
         return MODE_EGA_HIRES;
     return 0;
+}
+
+bool picture_replaces_input(const char* setting, int fd)
+{
+    std::string_view value = setting ? setting : "";
+    std::string_view path;
+    if (!starts_with_path(value, "pbm:", path) && !starts_with_path(value, "png:", path) &&
+        !starts_with_path(value, "svg:", path))
+        return false;
+    if (path == "-")
+        return input_is_output(fd);
+    struct stat picture {};
+    struct stat input {};
+    // stat follows links, as the picture writer does.
+    return stat(std::string(path).c_str(), &picture) == 0 && fstat(fd, &input) == 0 &&
+           S_ISREG(picture.st_mode) && picture.st_dev == input.st_dev && picture.st_ino == input.st_ino;
 }

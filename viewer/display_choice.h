@@ -13,3 +13,7 @@ std::unique_ptr<Display> make_display(const char* setting);
 // The graphics mode for the MAPTOOLS_COLOURS setting: unset, empty or 2 gives
 // the two-colour screen, 16 the same screen in 16 colours. 0 for any other value.
 int graph_mode(const char* colours);
+
+// Whether the picture file the setting names (or standard output, for "-") is
+// the open file fd: writing the picture would replace the map it is drawn from.
+bool picture_replaces_input(const char* setting, int fd);

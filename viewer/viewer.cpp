@@ -33,6 +33,8 @@ int main(int argc, char** argv)
 
     if (!open_text_input(map_input, argv[1]))
         fatal_error(SuiteFailure::NoSuchFile, "Could not open input file");
+    if (picture_replaces_input(std::getenv("MAPTOOLS_DISPLAY"), map_input.fd))
+        fatal_error(SuiteFailure::InvalidArgument, "Input file is picture file");
     if (!read_fuel_table(map_input, fuel))
         fatal_error(SuiteFailure::NoSuchFile, "Could not locate all fuel data in input file");
     close_text_input(map_input);
