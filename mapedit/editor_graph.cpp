@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int CURVE_COLOR = curve_color(0);
 constexpr std::uint16_t HORIZONTAL_GRID_STYLE = 0x0101;
 constexpr int ROW_CURVE_COLOR = curve_color(0);
 constexpr int COLUMN_CURVE_COLOR = curve_color(1);
@@ -18,7 +17,7 @@ constexpr std::int16_t TOP_VALUE = 256;
 void clear(GraphicsSurface& surface)
 {
     gfx_set_mode(surface, MODE_HIRES);
-    gfx_set_color(surface, CURVE_COLOR);
+    gfx_set_color(surface, ROW_CURVE_COLOR);
 }
 
 // One curve through count values, spread over the width of the fuel graph's frame.

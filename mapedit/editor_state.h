@@ -25,7 +25,6 @@ struct ReferenceMap {
     bool timing = false;
     bool fuel = false;
     MapBytes bytes;
-    std::string name;
 };
 
 struct EditorState {

@@ -26,7 +26,6 @@ void load_reference(const char* path)
         fatal_error(static_cast<SuiteFailure>(failure.code), message.c_str());
     }
     ReferenceMap reference;
-    reference.name = path;
     reference.timing = reference_source.timing.full();
     reference.fuel = reference_source.fuel.full();
     MapTables tables {reference_source.timing.table, reference_source.fuel.table};
