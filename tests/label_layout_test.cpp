@@ -9,6 +9,8 @@
 #include "fuel_graph.h"
 #include "graph_caption.h"
 #include "screen_image.h"
+#include "terminal_capabilities.h"
+#include "terminal_labels.h"
 
 namespace {
 
@@ -237,6 +239,54 @@ TEST(GraphCaption, TitleNamesTheFileTheAxisTheRangeAndTheHiddenCells)
         }
         EXPECT_EQ(columns.ends.values[n], table[8][n]);
     }
+}
+
+// The title line as the terminal gets it: the text after the cursor move to
+// the top left, up to the next label's.
+std::string shown_title(const GraphCaption& caption, int columns)
+{
+    LabelLayout layout = layout_labels(TerminalPicture::Braille, {columns, 24, 0, 0}, DEFAULT_SIXEL_LIMIT,
+                                       caption.ends, false);
+    std::string out = terminal_labels(layout, caption, columns, false);
+    const std::string home = "\x1b[1;1H";
+    EXPECT_EQ(out.substr(0, home.size()), home);
+    return out.substr(home.size(), out.find('\x1b', home.size()) - home.size());
+}
+
+TEST(GraphCaption, ANarrowTerminalShowsWholePiecesOfTheTitle)
+{
+    FuelTable table;
+    for (auto& row : table)
+        row.fill(0x40);
+    table[4][4] = -15;
+    table[8][0] = 0xFF;
+    GraphCaption caption = graph_caption("fuelcols", "maps/car.txt", CurveOrientation::PerColumn, table);
+    const std::string heading = "fuelcols maps/car.txt";
+    const std::string axis = heading + ": one curve per column, x = row 0 to 8";
+    const std::string range = axis + "; values -0F to FF";
+    struct WidthCase {
+        int columns;
+        std::string shown;
+    };
+    const WidthCase cases[] = {
+        {40, heading},                                          // inside the orientation
+        {43, heading + ": one curve per column"},               // that piece exactly
+        {int(axis.size()), axis},
+        {int(axis.size()) + 5, axis},                           // "; val"
+        {int(range.size()) - 1, axis},                          // "values -0F to F" would be a wrong value
+        {int(range.size()), range},
+        {int(range.size()) + 18, range + "; 1 at or below 00"},
+        {int(caption.title.size()) - 1, range + "; 1 at or below 00"},
+        {int(caption.title.size()), caption.title},
+        {200, caption.title},
+    };
+    for (const WidthCase& c : cases)
+        EXPECT_EQ(shown_title(caption, c.columns), c.shown) << c.columns << " columns";
+
+    // A file name that does not fit is cut where the terminal ends.
+    GraphCaption long_name = graph_caption("fuelrows", "a/rather/long/directory/of/maps/car.txt",
+                                           CurveOrientation::PerRow, table);
+    EXPECT_EQ(shown_title(long_name, 40), "fuelrows a/rather/long/directory/of/maps");
 }
 
 TEST(GraphCaption, FileNamesReachTheTerminalAsTextOnly)
