@@ -174,6 +174,10 @@ TEST(MapeditTerminal, EditSelectUndoSaveQuitKeepsEveryOtherByte)
     EXPECT_TRUE(has(timing_line(tmux.capture(), 2), " 12 13 0A 0B 16 ")) << tmux.capture();
     tmux.send_keys("u");
     wait_for(tmux, "Undone: 4 cells");
+    tmux.send_keys("C-r");
+    wait_for(tmux, "Redone: 4 cells");
+    tmux.send_keys("u");
+    wait_for(tmux, "Undone: 4 cells");
     tmux.send_keys("Escape w");
     wait_for(tmux, "Saved");
     tmux.send_keys("q");
