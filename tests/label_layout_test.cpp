@@ -241,52 +241,76 @@ TEST(GraphCaption, TitleNamesTheFileTheAxisTheRangeAndTheHiddenCells)
     }
 }
 
-// The title line as the terminal gets it: the text after the cursor move to
-// the top left, up to the next label's.
-std::string shown_title(const GraphCaption& caption, int columns)
+// The first and the last row as the terminal gets them: the text after the
+// cursor moves to their first cells, up to the next label's.
+TitleLines shown_rows(const GraphCaption& caption, int columns)
 {
-    LabelLayout layout = layout_labels(TerminalPicture::Braille, {columns, 24, 0, 0}, DEFAULT_SIXEL_LIMIT,
+    const int rows = 24;
+    LabelLayout layout = layout_labels(TerminalPicture::Braille, {columns, rows, 0, 0}, DEFAULT_SIXEL_LIMIT,
                                        caption.ends, false);
     std::string out = terminal_labels(layout, caption, columns, false);
-    const std::string home = "\x1b[1;1H";
-    EXPECT_EQ(out.substr(0, home.size()), home);
-    return out.substr(home.size(), out.find('\x1b', home.size()) - home.size());
+    auto text_at = [&](int row) {
+        const std::string move = "\x1b[" + std::to_string(row) + ";1H";
+        std::size_t from = out.find(move);
+        EXPECT_NE(from, std::string::npos) << "row " << row;
+        from += move.size();
+        return out.substr(from, out.find('\x1b', from) - from);
+    };
+    return {text_at(1), text_at(rows)};
 }
 
-TEST(GraphCaption, ANarrowTerminalShowsWholePiecesOfTheTitle)
+TEST(GraphCaption, WhatTheTitleHasNoRoomForFollowsTheWayBack)
 {
-    FuelTable table;
-    for (auto& row : table)
+    FuelTable zeros {};
+    FuelTable mixed;
+    for (auto& row : mixed)
         row.fill(0x40);
-    table[4][4] = -15;
-    table[8][0] = 0xFF;
-    GraphCaption caption = graph_caption("fuelcols", "maps/car.txt", CurveOrientation::PerColumn, table);
-    const std::string heading = "fuelcols maps/car.txt";
-    const std::string axis = heading + ": one curve per column, x = row 0 to 8";
-    const std::string range = axis + "; values -0F to FF";
+    for (std::size_t c = 0; c < 9; ++c) {
+        mixed[0][c] = 0;
+        mixed[1][c] = mixed[2][c] = -15;
+        mixed[7][c] = mixed[8][c] = 0xFF;
+    }
+    const std::string heading = "fuelcols examples/map.txt";
+    const std::string axis = "one curve per column, x = row 0 to 8";
+    const std::string hint = "Enter: back";
+    const std::string flat_range = "values 00 to 00", flat_counts = "81 at or below 00, 0 at FF";
+    // Two-digit counts, the widest the title has.
+    const std::string mixed_range = "values -0F to FF", mixed_counts = "27 at or below 00, 18 at FF";
     struct WidthCase {
+        const FuelTable* table;
+        std::string file;
         int columns;
-        std::string shown;
+        std::string title;
+        std::string last;
     };
     const WidthCase cases[] = {
-        {40, heading},                                          // inside the orientation
-        {43, heading + ": one curve per column"},               // that piece exactly
-        {int(axis.size()), axis},
-        {int(axis.size()) + 5, axis},                           // "; val"
-        {int(range.size()) - 1, axis},                          // "values -0F to F" would be a wrong value
-        {int(range.size()), range},
-        {int(range.size()) + 18, range + "; 1 at or below 00"},
-        {int(caption.title.size()) - 1, range + "; 1 at or below 00"},
-        {int(caption.title.size()), caption.title},
-        {200, caption.title},
+        {&zeros, "examples/map.txt", 200, heading + ": " + axis + "; " + flat_range + "; " + flat_counts, hint},
+        {&zeros, "examples/map.txt", 108, heading + ": " + axis + "; " + flat_range + "; " + flat_counts, hint},
+        {&zeros, "examples/map.txt", 107, heading + ": " + axis + "; " + flat_range, hint + "  " + flat_counts},
+        {&zeros, "examples/map.txt", 80, heading + ": " + axis + "; " + flat_range, hint + "  " + flat_counts},
+        {&zeros, "examples/map.txt", 79, heading + ": " + axis, hint + "  " + flat_range + "; " + flat_counts},
+        {&zeros, "examples/map.txt", 60, heading, hint + "  " + flat_range + "; " + flat_counts},
+        {&zeros, "examples/map.txt", 40, heading, hint + "  " + flat_counts},
+        {&mixed, "examples/map.txt", 80, heading + ": " + axis, hint + "  " + mixed_range + "; " + mixed_counts},
+        {&mixed, "examples/map.txt", 60, heading, hint + "  " + mixed_range + "; " + mixed_counts},
+        {&mixed, "examples/map.txt", 40, heading, hint + "  " + mixed_counts},
+        // The range has no room beside the way back, but after a short name.
+        {&zeros, "map.txt", 40, "fuelcols map.txt: " + flat_range, hint + "  " + flat_counts},
+        // Widths are characters, not bytes: 19 of them for 25 bytes.
+        {&zeros, "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC.txt", 57,
+         "fuelcols \xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC.txt: " + axis,
+         hint + "  " + flat_range + "; " + flat_counts},
+        // A file name that does not fit is cut where the terminal ends; the counts still show.
+        {&mixed, "a/rather/long/directory/of/maps/car.txt", 40, "fuelcols a/rather/long/directory/of/maps",
+         hint + "  " + mixed_counts},
     };
-    for (const WidthCase& c : cases)
-        EXPECT_EQ(shown_title(caption, c.columns), c.shown) << c.columns << " columns";
-
-    // A file name that does not fit is cut where the terminal ends.
-    GraphCaption long_name = graph_caption("fuelrows", "a/rather/long/directory/of/maps/car.txt",
-                                           CurveOrientation::PerRow, table);
-    EXPECT_EQ(shown_title(long_name, 40), "fuelrows a/rather/long/directory/of/maps");
+    for (const WidthCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.file << ", " << c.columns << " columns");
+        GraphCaption caption = graph_caption("fuelcols", c.file, CurveOrientation::PerColumn, *c.table);
+        TitleLines shown = shown_rows(caption, c.columns);
+        EXPECT_EQ(shown.title, c.title);
+        EXPECT_EQ(shown.last, c.last);
+    }
 }
 
 TEST(GraphCaption, FileNamesReachTheTerminalAsTextOnly)

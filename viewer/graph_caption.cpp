@@ -97,9 +97,10 @@ GraphCaption graph_caption(std::string_view program, std::string_view file, Curv
         }
     }
     caption.heading = std::string(program) + " " + printable_text(file);
-    caption.details = std::string("one curve per ") + (per_column ? "column, x = row 0 to 8" : "row, x = column 0 to 8") +
-                      "; values " + hex_value(smallest) + " to " + hex_value(largest) + "; " +
-                      std::to_string(at_bottom) + " at or below 00, " + std::to_string(at_top) + " at FF";
+    caption.pieces = {std::string("one curve per ") + (per_column ? "column, x = row 0 to 8" : "row, x = column 0 to 8"),
+                      "values " + hex_value(smallest) + " to " + hex_value(largest),
+                      std::to_string(at_bottom) + " at or below 00, " + std::to_string(at_top) + " at FF"};
+    caption.details = caption.pieces[0] + "; " + caption.pieces[1] + "; " + caption.pieces[2];
     caption.title = caption.heading + ": " + caption.details;
     for (std::size_t n = 0; n < 9; ++n) {
         caption.names[n] = (per_column ? "col " : "row ") + std::to_string(n);

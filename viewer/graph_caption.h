@@ -27,6 +27,9 @@ struct GraphCaption {
     std::string title;
     std::string heading; // program and file name
     std::string details; // the rest
+    // The details' parts in the title's order: orientation, value range, and
+    // the frame counts, which alone explain a table that looks empty.
+    std::array<std::string, 3> pieces;
     std::array<std::string, 9> names;      // "col 0" to "col 8", or "row 0" to "row 8"
     // Point k of curve n, for displays that draw the curves themselves.
     CurveValues curve_values;

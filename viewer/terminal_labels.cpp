@@ -2,6 +2,7 @@
 #include "terminal_labels.h"
 
 #include <algorithm>
+#include <array>
 
 #include "braille_picture.h"
 #include "fuel_graph.h"
@@ -15,45 +16,69 @@ std::string at(const LabelSpot& spot, const std::string& text)
     return "\x1b[" + std::to_string(spot.row + 1) + ";" + std::to_string(spot.column + 1) + "H" + text;
 }
 
+// One column per character: a character starts at every byte that is not a continuation byte.
+bool starts_character(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+int text_columns(const std::string& text)
+{
+    return int(std::count_if(text.begin(), text.end(), starts_character));
+}
+
 }
 
 std::string cut_to_columns(const std::string& text, int columns)
 {
     int shown = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        // A character starts at every byte that is not a continuation byte.
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && shown++ == columns)
+        if (starts_character(text[i]) && shown++ == columns)
             return text.substr(0, i);
     }
     return text;
 }
 
-namespace {
-
-// The title within columns, ending with a whole piece of its details; a
-// heading too long for them is cut where the terminal ends.
-std::string cut_title(const GraphCaption& caption, int columns)
+TitleLines title_lines(const GraphCaption& caption, int columns)
 {
-    const std::string& title = caption.title;
-    std::size_t fits = cut_to_columns(title, columns).size();
-    std::size_t details = caption.heading.size() + 2; // after "heading: "
-    if (fits == title.size() || fits + 2 < details)
-        return title.substr(0, fits);
-    // A piece cut short could read as another value ("-0F to F"): end at the last whole one.
-    for (std::size_t end = std::min(fits, title.size() - 2); end > details; --end) {
-        if (title.compare(end, 2, "; ") == 0 || title.compare(end, 2, ", ") == 0)
-            return title.substr(0, end);
+    const auto& pieces = caption.pieces;
+    constexpr int TITLE = 0, LAST = 1, NOWHERE = -1;
+    std::array<int, 3> row {NOWHERE, NOWHERE, NOWHERE};
+    std::array<int, 2> used {text_columns(caption.heading), int(sizeof HINT - 1)};
+    // Each piece after a separator of two: ": ", "; " or the gap after the hint.
+    auto place = [&](std::size_t i, int r) {
+        if (used[std::size_t(r)] + 2 + int(pieces[i].size()) > columns)
+            return false;
+        used[std::size_t(r)] += 2 + int(pieces[i].size());
+        row[i] = r;
+        return true;
+    };
+    std::size_t i = 0;
+    while (i < pieces.size() && place(i, TITLE))
+        ++i;
+    // The rest from the last: the counts are what a narrow terminal must not lose.
+    for (std::size_t k = pieces.size(); k-- > i;) {
+        if (!place(k, LAST))
+            place(k, TITLE);
     }
-    return title.substr(0, details - 2);
-}
-
+    TitleLines lines {cut_to_columns(caption.heading, columns), HINT};
+    const char* separator[] = {": ", "  "};
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        if (row[k] == NOWHERE)
+            continue;
+        int r = row[k];
+        (r == TITLE ? lines.title : lines.last) += separator[r] + pieces[k];
+        separator[r] = "; ";
+    }
+    return lines;
 }
 
 std::string terminal_labels(const LabelLayout& layout, const GraphCaption& caption, int columns, bool coloured)
 {
     if (!layout.labelled)
         return {};
-    std::string out = at(layout.title, cut_title(caption, columns));
+    TitleLines lines = title_lines(caption, columns);
+    std::string out = at(layout.title, lines.title);
     for (std::size_t i = 0; i < SCALE_VALUES.size(); ++i)
         out += at(layout.scale[i], hex_value(SCALE_VALUES[i]));
     for (std::size_t j = 0; j < layout.index.size(); ++j)
@@ -64,5 +89,5 @@ std::string terminal_labels(const LabelLayout& layout, const GraphCaption& capti
             name = SCREEN_BACKGROUND + terminal_colour(static_cast<std::uint8_t>(curve_color(int(n)))) + name + "\x1b[m";
         out += at(layout.legend[n], name);
     }
-    return out + at(layout.hint, HINT);
+    return out + at(layout.hint, lines.last);
 }
