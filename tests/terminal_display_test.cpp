@@ -760,6 +760,23 @@ TEST(TerminalViewer, LabelsSayWhatThePictureShows)
     }
 }
 
+TEST(TerminalViewer, AnEightyColumnTerminalStillSaysTheTableLiesOnTheFrame)
+{
+    ScratchDir dir;
+    std::string zeros;
+    for (int r = 0; r < 9; ++r)
+        zeros += "00 00 00 00 00 00 00 00 00\n";
+    dir.file("zero.txt", zeros);
+    TmuxSession tmux("cd " + dir.path() + " && exec " + FUELCOLS_PATH + " zero.txt", 80, 24);
+    ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) { return s.find("Enter: back") != std::string::npos; }))
+        << tmux.capture();
+    std::vector<std::string> lines = screen_lines(tmux.capture());
+    ASSERT_GE(lines.size(), 24u);
+    EXPECT_EQ(without_trailing_blanks(lines[0]), "fuelcols zero.txt: one curve per column, x = row 0 to 8; values 00 to 00");
+    EXPECT_EQ(without_trailing_blanks(lines[23]), "Enter: back  81 at or below 00, 0 at FF");
+    tmux.send_keys("Enter");
+}
+
 TEST(TerminalViewer, EnterTypedBeforeThePictureEndsTheWait)
 {
     // The terminal answers its queries after the Enter is already waiting.
