@@ -1,5 +1,6 @@
 // The editor core's work for one key: an edit with its history step, the
-// tables the graph draws from, and a save's writing and read-back (no disk).
+// tables the graph draws from, and a save's writing and read-back (no disk);
+// and the reading of a document at start-up.
 #include <benchmark/benchmark.h>
 #include <string>
 
@@ -84,11 +85,20 @@ void BM_write_and_read_back(benchmark::State& state)
     }
 }
 
+void BM_parse_map_document(benchmark::State& state)
+{
+    const std::string text = map_text();
+    MapDocument d;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parse_map_document(text, d));
+}
+
 }
 
 BENCHMARK(BM_edit_and_undo_one_cell)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_smooth_and_undo_whole_timing_table)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_tables_with)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_write_and_read_back)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_parse_map_document)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

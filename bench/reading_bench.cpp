@@ -1,5 +1,6 @@
-// Throughput of the reading path: the line reader, the value scanner and the
-// Intel HEX loader, over inputs generated in memory.
+// Throughput of the reading path: the line reader, the value scanner, the
+// merge programs' table loop and the Intel HEX loader, over inputs generated
+// in memory.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "hex_scan.h"
 #include "intel_hex.h"
 #include "map_tables.h"
+#include "merge_tables.h"
 #include "text_input.h"
 
 namespace {
@@ -47,6 +49,7 @@ const std::string& input(int kind)
         hex_records(),
         map_text("; a comment line that is no row, as long map files have them by the thousand\r\n"),
         map_text("; " + std::string(300, 'n') + "\r\n"),
+        map_text("01 02 03 04 05 06 07 08 ; eight values, no row\r\n"),
     };
     return inputs[kind];
 }
@@ -97,6 +100,15 @@ void BM_scan_map_values(benchmark::State& state)
     });
 }
 
+void BM_read_merge_tables(benchmark::State& state)
+{
+    read_lines(state, [] {
+        static MergeTables tables;
+        tables = {};
+        benchmark::DoNotOptimize(read_merge_tables(reader, MAPMERGE, tables));
+    });
+}
+
 void BM_load_intel_hex(benchmark::State& state)
 {
     read_lines(state, [] {
@@ -108,9 +120,11 @@ void BM_load_intel_hex(benchmark::State& state)
 
 }
 
-// 0: 64 MB of HEX records, 1: a 64 MB map text file, 2: the same with 300-character lines.
+// 0: 64 MB of HEX records, 1: a 64 MB map text file, 2: the same with 300-character lines,
+// 3: the same with lines of eight values.
 BENCHMARK(BM_read_text_line)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_scan_map_values)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scan_map_values)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_merge_tables)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_intel_hex)->Arg(0)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
