@@ -10,7 +10,7 @@ void place_table(EpromImage& image, std::size_t address, const Table& table)
 {
     for (const auto& row : table) {
         for (std::int16_t value : row)
-            image.bytes[address++] = static_cast<std::uint8_t>(value);
+            image.bytes[address++] = image_byte(value);
     }
 }
 

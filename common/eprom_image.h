@@ -16,12 +16,18 @@ constexpr std::size_t FUEL_TABLE_ADDRESS = 0x0EB8;
 static_assert(TIMING_TABLE_ADDRESS + TIMING_ROWS * TIMING_COLUMNS - 1 == 0x0CEB);
 static_assert(FUEL_TABLE_ADDRESS + FUEL_ROWS * FUEL_COLUMNS - 1 == 0x0F08);
 
+// The byte the image gets for a value as written: its low 8 bits, so -1 becomes 0xFF.
+constexpr std::uint8_t image_byte(std::int16_t value)
+{
+    return static_cast<std::uint8_t>(value);
+}
+
 // All zero until something is stored.
 struct EpromImage {
     std::array<std::uint8_t, EPROM_BYTES> bytes {};
 };
 
-// Each value goes in as its low 8 bits: -1 becomes 0xFF.
+// Each value goes in as its image_byte.
 void place_timing_table(EpromImage& image, const TimingTable& table);
 void place_fuel_table(EpromImage& image, const FuelTable& table);
 

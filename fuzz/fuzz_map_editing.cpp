@@ -1,4 +1,5 @@
-// Random map text and random edits through the lossless writer: every byte
+// Random map text and random edits: the document holds the rows mapmerge
+// reads, each value at its field; through the lossless writer every byte
 // outside the changed fields stays, and the new text reads back to the edited
 // tables in every program, unless a rewritten field changed length or joins
 // the digit before it.
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edit_operations.h"
@@ -61,11 +63,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* edit = data + 1;
     std::string text(reinterpret_cast<const char*>(edit + edits * EDIT_BYTES), size - 1 - edits * EDIT_BYTES);
 
+    // The document holds mapmerge's rows, each cell's field its value.
+    static TextInput input;
+    MergeTables merged;
+    attach_text_memory(input, text.data(), text.size());
+    bool complete = read_merge_tables(input, MAPMERGE, merged);
     MapDocument document;
     EditError opened = parse_map_document(text, document);
-    if (opened.failed()) {
-        check(opened.code == 23); // never a disagreement with mapmerge's reading
+    check(opened.failed() != complete);
+    if (!complete) {
+        check(opened.code == 23);
         return 0;
+    }
+    check(document.tables.timing == merged.timing.table && document.tables.fuel == merged.fuel.table);
+    for (TableId table : {TableId::Timing, TableId::Fuel}) {
+        for (int r = 0; r < table_rows(table); ++r) {
+            for (int c = 0; c < table_columns(table); ++c) {
+                std::string_view written = document.field_text({table, r, c});
+                HexField field = scan_hex_field(written, 0, 2);
+                check(field.value == document.tables.value({table, r, c}) && field.next == written.size());
+            }
+        }
     }
 
     MapBytes bytes = bytes_of(document.tables);
@@ -84,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int r = 0; r < table_rows(table); ++r) {
             for (int c = 0; c < table_columns(table); ++c) {
                 Cell cell {table, r, c};
-                if (bytes.get(cell) == value_byte(document.tables.value(cell)))
+                if (bytes.get(cell) == image_byte(document.tables.value(cell)))
                     continue;
                 ByteRange field = document.field(cell);
                 changed.push_back(field);
@@ -117,7 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(saved.tables == expected);
         // timmerge and the viewers take the same rows as mapmerge, so the check
         // by mapmerge's reading holds for them too.
-        static TextInput input;
         MergeTables timing;
         attach_text_memory(input, out.data(), out.size());
         check(read_merge_tables(input, TIMMERGE, timing) && timing.timing.table == expected.timing);

@@ -12,12 +12,6 @@
 #include "map_source.h"
 #include "map_tables.h"
 
-// The byte an image holds for a map value, as a merge stores it: -1 becomes FF.
-constexpr std::uint8_t image_byte(std::int16_t value)
-{
-    return static_cast<std::uint8_t>(value);
-}
-
 constexpr bool fits_byte(std::int16_t value)
 {
     return value >= 0 && value <= 0xFF;

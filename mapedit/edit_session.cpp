@@ -22,7 +22,7 @@ EditError EditSession::open(const std::string& path)
 
 bool EditSession::changed(Cell cell) const
 {
-    return bytes_.get(cell) != value_byte(document_.tables.value(cell));
+    return bytes_.get(cell) != image_byte(document_.tables.value(cell));
 }
 
 bool EditSession::unsaved() const

@@ -352,7 +352,7 @@ std::string status_line(const EditorState& state)
     int value = state.session.byte(c);
     char text[160];
     std::snprintf(text, sizeof text, "%s row %d col %d  0x%04zX  %02X = %d  opened %02X", table_name(c.table),
-                  c.row, c.column, cell_address(c), value, value, state.session.opened_value(c) & 0xFF);
+                  c.row, c.column, cell_address(c), value, value, image_byte(state.session.opened_value(c)));
     std::string line = text;
     if (std::optional<std::uint8_t> reference = reference_byte(state, c)) {
         std::snprintf(text, sizeof text, "  ref %02X %+d", *reference, value - *reference);

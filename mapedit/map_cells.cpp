@@ -57,7 +57,7 @@ void fill_bytes(Bytes& bytes, const Table& table)
 {
     for (std::size_t r = 0; r < table.size(); ++r)
         for (std::size_t c = 0; c < table[r].size(); ++c)
-            bytes[r][c] = value_byte(table[r][c]);
+            bytes[r][c] = image_byte(table[r][c]);
 }
 
 template <typename Table, typename Bytes>
@@ -65,7 +65,7 @@ void fill_values(Table& table, const Bytes& bytes, const Table& opened)
 {
     for (std::size_t r = 0; r < table.size(); ++r)
         for (std::size_t c = 0; c < table[r].size(); ++c)
-            table[r][c] = bytes[r][c] == value_byte(opened[r][c]) ? opened[r][c] : bytes[r][c];
+            table[r][c] = bytes[r][c] == image_byte(opened[r][c]) ? opened[r][c] : bytes[r][c];
 }
 
 }

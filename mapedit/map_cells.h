@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "eprom_image.h"
 #include "map_tables.h"
 
 enum class TableId : std::uint8_t {
@@ -51,12 +52,6 @@ struct MapTables {
 
     friend bool operator==(const MapTables&, const MapTables&) = default;
 };
-
-// What the image gets of a value: its low 8 bits, so -1 is 0xFF.
-constexpr std::uint8_t value_byte(std::int16_t value)
-{
-    return static_cast<std::uint8_t>(value & 0xFF);
-}
 
 using TimingBytes = std::array<std::array<std::uint8_t, TIMING_COLUMNS>, TIMING_ROWS>;
 using FuelBytes = std::array<std::array<std::uint8_t, FUEL_COLUMNS>, FUEL_ROWS>;

@@ -8,25 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "hex_scan.h"
 #include "merge_tables.h"
 #include "text_input.h"
-
-namespace {
-
-template <typename Fields, typename Fill>
-void store_row(Fields& fields, Fill& fill, const MapValues& values, std::size_t offset,
-               const std::array<FieldSpan, MAX_MAP_VALUES>& spans)
-{
-    if (fill.full())
-        return;
-    auto& row = fields[static_cast<std::size_t>(fill.rows)];
-    for (std::size_t c = 0; c < row.size(); ++c)
-        row[c] = {offset + spans[c].begin, offset + spans[c].end};
-    fill.store(values);
-}
-
-}
 
 ByteRange MapDocument::field(Cell cell) const
 {
@@ -46,32 +29,23 @@ EditError parse_map_document(std::string bytes, MapDocument& document)
     document = MapDocument {};
     document.bytes = std::move(bytes);
     auto input = std::make_unique<TextInput>();
-    TextLine line;
-    MapValues values;
-    std::array<FieldSpan, MAX_MAP_VALUES> spans;
-    TimingFill timing;
-    FuelFill fuel;
-
-    // mapmerge's loop, with the places of the values kept.
     attach_text_memory(*input, document.bytes.data(), document.bytes.size());
-    while (!(timing.full() && fuel.full())) {
-        if (!read_text_line(*input, line))
-            return EditError::suite(SuiteFailure::Incomplete, MAPMERGE.missing_rows_message);
-        RowKind kind = row_kind(scan_map_fields(line.view(), values, spans));
-        if (kind == RowKind::Timing)
-            store_row(document.timing_fields, timing, values, line_offset(*input, line), spans);
-        else if (kind == RowKind::Fuel)
-            store_row(document.fuel_fields, fuel, values, line_offset(*input, line), spans);
-    }
-    document.tables.timing = timing.table;
-    document.tables.fuel = fuel.table;
-
-    // The merge programs' own loop must read the same; the writer relies on it.
-    MergeTables merged;
-    attach_text_memory(*input, document.bytes.data(), document.bytes.size());
-    if (!read_merge_tables(*input, MAPMERGE, merged) || merged.timing.table != document.tables.timing
-        || merged.fuel.table != document.tables.fuel)
-        return EditError::suite(SuiteFailure::InvalidArgument, "The tables read otherwise than mapmerge reads them");
+    MergeTables tables;
+    bool complete = read_merge_tables(*input, MAPMERGE, tables, [&](const StoredRow& stored) {
+        auto place = [&](auto& fields) {
+            auto& row = fields[static_cast<std::size_t>(stored.row)];
+            for (std::size_t c = 0; c < row.size(); ++c)
+                row[c] = {stored.line_offset + stored.fields[c].begin, stored.line_offset + stored.fields[c].end};
+        };
+        if (stored.table == RowKind::Timing)
+            place(document.timing_fields);
+        else
+            place(document.fuel_fields);
+    });
+    if (!complete)
+        return EditError::suite(SuiteFailure::Incomplete, MAPMERGE.missing_rows_message);
+    document.tables.timing = tables.timing.table;
+    document.tables.fuel = tables.fuel.table;
     return {};
 }
 

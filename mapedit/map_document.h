@@ -24,7 +24,7 @@ using TimingFields = std::array<std::array<ByteRange, TIMING_COLUMNS>, TIMING_RO
 using FuelFields = std::array<std::array<ByteRange, FUEL_COLUMNS>, FUEL_ROWS>;
 
 // The rows are the ones mapmerge takes: the first 14 timing rows and the first
-// 9 fuel rows, read the way it reads (DOS text rules, 254-character pieces,
+// 9 fuel rows, read by its own loop (DOS text rules, 254-character pieces,
 // nothing after the line that completes both tables). Surplus rows, and
 // anything after that line, are no cells: they stay as they are.
 struct MapDocument {

@@ -21,7 +21,7 @@ void add_replacements(std::vector<Replacement>& out, const MapDocument& document
     for (int row = 0; row < table_rows(table); ++row) {
         for (int column = 0; column < table_columns(table); ++column) {
             Cell cell {table, row, column};
-            if (bytes.get(cell) != value_byte(document.tables.value(cell)))
+            if (bytes.get(cell) != image_byte(document.tables.value(cell)))
                 out.push_back({document.field(cell), bytes.get(cell)});
         }
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "hex_scan.h"
 #include "intel_hex.h"
 #include "map_document.h"
+#include "merge_tables.h"
 #include "test_support.h"
 #include "text_input.h"
 
@@ -223,7 +225,7 @@ void expect_only_changed_fields_differ(const MapDocument& document, const MapByt
 {
     std::vector<Cell> changed;
     for_each_cell([&](Cell c) {
-        if (bytes.get(c) != value_byte(document.tables.value(c)))
+        if (bytes.get(c) != image_byte(document.tables.value(c)))
             changed.push_back(c);
     });
     std::sort(changed.begin(), changed.end(),
@@ -311,7 +313,7 @@ TEST(MapWriter, KeepsEveryOtherByteAndReadsBackAsEdited)
             EpromImage after = merged(dir, text);
             std::set<std::size_t> changed;
             for_each_cell([&](Cell c) {
-                if (bytes.get(c) != value_byte(document.tables.value(c)))
+                if (bytes.get(c) != image_byte(document.tables.value(c)))
                     for (std::size_t quarter = 0; quarter < 4; ++quarter)
                         changed.insert(cell_address(c) - quarter * QUARTER_BYTES);
                 EXPECT_EQ(after.bytes[cell_address(c)], bytes.get(c));
@@ -371,5 +373,46 @@ TEST(MapDocument, RefusesWhatMapmergeRefuses)
         EXPECT_EQ(error.code, 23);
         EXPECT_EQ(error.message, "Could not locate all timing and fuel data in text file");
         EXPECT_FALSE(error.host_error);
+    }
+}
+
+// The document's rows are the ones mapmerge's loop stores, and each cell's
+// field holds its value: for the files above, the map readers' fuzz seeds, and
+// lines one value off a row, and every beginning of each (a cut in a row, a
+// value or a CR LF).
+TEST(MapDocument, ReadsTheRowsMapmergeReads)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const MapFile& file : map_files)
+        files.emplace_back(file.name, file.text);
+    std::string near_rows;
+    for (int r = 0; r < 14; ++r)
+        near_rows += row(16, r) + "\n" + row(14, r) + "\n" + row(15, r) + "\n" + (r < 9 ? row(10, r) + "\n" + row(9, r) + "\n" : "");
+    files.emplace_back("lines of one value more or less than a row", near_rows);
+    for (const char* seeds : {"map_editing", "map_reading", "map_source"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(FUZZ_CORPUS_DIR) + "/" + seeds))
+            files.emplace_back(entry.path().string(), read_file(entry.path().string()));
+    }
+    auto input = std::make_unique<TextInput>();
+    for (const auto& [name, whole] : files) {
+        SCOPED_TRACE(name);
+        for (std::size_t size = 0; size <= whole.size(); ++size) {
+            std::string text = whole.substr(0, size);
+            MergeTables merged;
+            attach_text_memory(*input, text.data(), text.size());
+            bool complete = read_merge_tables(*input, MAPMERGE, merged);
+            MapDocument document;
+            ASSERT_EQ(!parse_map_document(text, document).failed(), complete) << "cut after " << size << " bytes";
+            if (!complete)
+                continue;
+            ASSERT_EQ(document.tables.timing, merged.timing.table) << "cut after " << size << " bytes";
+            ASSERT_EQ(document.tables.fuel, merged.fuel.table) << "cut after " << size << " bytes";
+            for_each_cell([&](Cell c) {
+                std::string_view written = document.field_text(c);
+                HexField field = scan_hex_field(written, 0, 2);
+                ASSERT_EQ(field.value, document.tables.value(c)) << "cut after " << size << " bytes";
+                ASSERT_EQ(field.next, written.size()) << "cut after " << size << " bytes";
+            });
+        }
     }
 }
