@@ -2,6 +2,7 @@
 #include "editor_graph.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -142,11 +143,12 @@ void compose_graph_cells(EditorGraph& graph, const BraillePicture& picture, std:
 {
     int cells_wide = (picture.dots_wide + 1) / 2;
     int cells_high = (picture.dots_high + 3) / 4;
-    BrailleDots plain = braille_dots(graph.plain, picture);
+    BrailleDots& plain = graph.plain_dots;
+    braille_dots(graph.plain, picture, plain);
     auto highlighted = static_cast<std::uint16_t>(1u << graph.highlighted_curve);
     BrailleDots& reference = graph.reference_dots;
     if (graph.has_reference && (reference.width != picture.dots_wide || reference.height != picture.dots_high))
-        reference = braille_dots(graph.reference, picture);
+        braille_dots(graph.reference, picture, reference);
     cells.assign(static_cast<std::size_t>(cells_wide * cells_high), GraphCell {U' ', GraphInk::Blank});
     for (int cell_row = 0; cell_row < cells_high; ++cell_row) {
         for (int cell = 0; cell < cells_wide; ++cell) {
@@ -180,9 +182,15 @@ void compose_graph_cells(EditorGraph& graph, const BraillePicture& picture, std:
 
 char32_t braille_code_point(unsigned dots)
 {
-    std::string text = braille_cell(dots);
-    if (text.size() != 3)
-        return U' ';
-    auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
-    return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    // Every cell of the pane asks, so the characters are worked out once.
+    static const std::array<char32_t, 256> code_points = [] {
+        std::array<char32_t, 256> points {};
+        for (unsigned d = 0; d < points.size(); ++d) {
+            std::string text = braille_cell(d);
+            auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
+            points[d] = text.size() != 3 ? U' ' : ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        }
+        return points;
+    }();
+    return dots < code_points.size() ? code_points[dots] : U' ';
 }

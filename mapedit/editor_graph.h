@@ -19,6 +19,7 @@ struct EditorGraph {
     // pooled again only when what it is drawn from changes.
     std::vector<std::int16_t> reference_drawn_from;
     BrailleDots reference_dots {0, 0, {}};
+    BrailleDots plain_dots {0, 0, {}}; // kept to reuse its storage
 };
 
 // The fuel map graph as the viewers draw it; the curve through (row, column)

@@ -166,6 +166,9 @@ void draw_graph(const EditorState& state, const PaneRect& pane, const TerminalSi
         int y = pane.top + 1 + int(i) / cells_wide;
         int x = pane.left + picture.left_column + int(i) % cells_wide;
         const GraphCell& cell = cells[i];
+        // The screen was erased to blanks: only the cells with dots are written.
+        if (cell.ink == GraphInk::Blank)
+            continue;
         attr_t attr = A_NORMAL;
         short pair = 0;
         switch (cell.ink) {

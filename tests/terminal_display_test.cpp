@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <random>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -399,6 +400,52 @@ TEST(BraillePicture, GridIsThinnedOnlyWhereItCrowds)
             EXPECT_LT(grid_dots, pooled_grid_dots);
         else
             EXPECT_EQ(grid_dots, pooled_grid_dots);
+    }
+}
+
+// The whole picture pooled at once must give every point what pooling that
+// point alone gives: on random screens of each graphics mode, shrunk
+// (where the grid is thinned too), kept and enlarged, and in text mode.
+TEST(BraillePicture, PictureAtOnceMatchesPooledPointByPoint)
+{
+    std::mt19937 random(12);
+    auto below = [&](int n) { return int(random() % unsigned(n)); };
+    const int modes[] = {MODE_HIRES, MODE_EGA_HIRES, MODE_EGA_LOW, MODE_TEXT};
+    const std::array<int, 2> sizes[] = {{1, 1},     {2, 3},     {30, 20},   {80, 52},   {120, 76},  {161, 97},
+                                        {200, 150}, {240, 150}, {639, 199}, {640, 200}, {641, 201}, {700, 500},
+                                        {1283, 411}};
+    for (int mode : modes) {
+        for (int screen = 0; screen < 4; ++screen) {
+            GraphicsSurface surface;
+            gfx_set_mode(surface, mode);
+            // Lines of every kind: curves, the frame's colour, patterned
+            // grid lines, colours out of range, some off the screen.
+            for (int line = 0; line < 6 + 10 * screen; ++line) {
+                gfx_set_color(surface, below(20) - 2);
+                gfx_set_line_style(surface, below(3) == 0 ? static_cast<std::uint16_t>(random()) : SOLID_LINE);
+                gfx_move_to(surface, below(700) - 30, below(240) - 20);
+                gfx_line_to(surface, below(700) - 30, below(240) - 20);
+            }
+            for (const auto& size : sizes) {
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << ", screen " << screen << ", " << size[0]
+                                                  << " by " << size[1]);
+                std::vector<PointInk> ink(3, PointInk {1, true, true, 1}); // what was there must go
+                scaled_picture_ink(surface, size[0], size[1], ink);
+                ASSERT_EQ(ink.size(), std::size_t(size[0]) * std::size_t(size[1]));
+                int wrong = 0;
+                for (int y = 0; y < size[1]; ++y) {
+                    for (int x = 0; x < size[0]; ++x) {
+                        PointInk want = scaled_pixel_ink(surface, x, y, size[0], size[1]);
+                        const PointInk& got = ink[std::size_t(y) * std::size_t(size[0]) + std::size_t(x)];
+                        bool same = got.curves == want.curves && got.frame == want.frame && got.grid == want.grid &&
+                                    got.colour == want.colour;
+                        if (!same && wrong++ < 3)
+                            ADD_FAILURE() << "point (" << x << ", " << y << ")";
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
     }
 }
 

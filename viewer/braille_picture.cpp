@@ -81,20 +81,22 @@ std::string braille_cell(unsigned dots)
 
 BrailleDots braille_dots(const GraphicsSurface& surface, const BraillePicture& picture)
 {
-    BrailleDots dots {picture.dots_wide, picture.dots_high,
-                      std::vector<PointInk>(static_cast<std::size_t>(picture.dots_wide) *
-                                            static_cast<std::size_t>(picture.dots_high))};
-    for (int y = 0; y < dots.height; ++y)
-        for (int x = 0; x < dots.width; ++x)
-            dots.ink[static_cast<std::size_t>(y * dots.width + x)] =
-                scaled_pixel_ink(surface, x, y, dots.width, dots.height);
+    BrailleDots dots {0, 0, {}};
+    braille_dots(surface, picture, dots);
+    return dots;
+}
+
+void braille_dots(const GraphicsSurface& surface, const BraillePicture& picture, BrailleDots& dots)
+{
+    dots.width = picture.dots_wide;
+    dots.height = picture.dots_high;
+    scaled_picture_ink(surface, dots.width, dots.height, dots.ink);
     // Thinned along a direction only when the grid's own dot pitch there
     // comes out closer than the spacing.
     bool along_rows = HORIZONTAL_GRID_STEP * dots.width < GRID_SPACING * HIRES_WIDTH;
     bool along_columns = VERTICAL_GRID_STEP * dots.height < GRID_SPACING * HIRES_HEIGHT;
     if (along_rows || along_columns)
         thin_grid(dots, along_rows, along_columns);
-    return dots;
 }
 
 std::uint8_t braille_cell_colour(const GraphicsSurface& surface, const BrailleDots& dots, int x, int y)

@@ -32,6 +32,8 @@ struct BrailleDots {
 };
 
 BrailleDots braille_dots(const GraphicsSurface& surface, const BraillePicture& picture);
+// The same into dots, whose storage is reused from one picture to the next.
+void braille_dots(const GraphicsSurface& surface, const BraillePicture& picture, BrailleDots& dots);
 
 // The colour of the cell whose top left dot is (x, y): its curve, when one
 // passes through (the curve with the most dots in the cell, the later-drawn

@@ -48,6 +48,10 @@ public:
     std::int16_t requested_color(int x, int y) const;
     bool patterned(int x, int y) const;
 
+    // Row y (0 to height() - 1) of colour indices, width() of them: for
+    // scanning the screen without a call per pixel.
+    const std::uint8_t* row(int y) const { return screen_.data() + static_cast<std::size_t>(y * width_); }
+
 private:
     friend bool gfx_set_mode(GraphicsSurface&, int);
     friend void gfx_set_color(GraphicsSurface&, int);

@@ -1,6 +1,8 @@
 // Packing and scaling the screen for the displays.
 #include "screen_image.h"
 
+#include <algorithm>
+
 PackedRow packed_hires_row(const GraphicsSurface& surface, int y)
 {
     PackedRow row {};
@@ -84,6 +86,54 @@ PointInk scaled_pixel_ink(const GraphicsSurface& surface, int x, int y, int out_
     }
     ink.colour = winning_colour(surface, counts, ink.frame, ink.grid);
     return ink;
+}
+
+void scaled_picture_ink(const GraphicsSurface& surface, int out_width, int out_height, std::vector<PointInk>& ink)
+{
+    auto width = static_cast<std::size_t>(out_width);
+    ink.assign(width * static_cast<std::size_t>(out_height), PointInk {});
+    int screen_width = std::min(surface.width(), HIRES_WIDTH);
+    int screen_height = std::min(surface.height(), HIRES_HEIGHT);
+    // The points each screen column lies under: the columns' spans run in
+    // order, so those of a screen column follow one another.
+    std::array<Span, HIRES_WIDTH> points {};
+    for (int x = 0; x < out_width; ++x) {
+        Span span = source_span(x, out_width, HIRES_WIDTH);
+        for (int sx = span.first; sx < std::min(span.end, HIRES_WIDTH); ++sx) {
+            Span& under = points[static_cast<std::size_t>(sx)];
+            if (under.end == 0)
+                under.first = x;
+            under.end = x + 1;
+        }
+    }
+    Span previous {-1, -1};
+    for (int y = 0; y < out_height; ++y) {
+        PointInk* out = ink.data() + static_cast<std::size_t>(y) * width;
+        Span rows = source_span(y, out_height, HIRES_HEIGHT);
+        // Rows pooled from the same screen rows come out the same.
+        if (rows.first == previous.first && rows.end == previous.end) {
+            std::copy(out - width, out, out);
+            continue;
+        }
+        previous = rows;
+        // Which screen columns have anything lit in these rows: only the
+        // points over them are pooled pixel by pixel, the rest stay blank.
+        std::array<std::uint8_t, HIRES_WIDTH> lit {};
+        for (int sy = rows.first; sy < std::min(rows.end, screen_height); ++sy) {
+            const std::uint8_t* pixels = surface.row(sy);
+            for (int sx = 0; sx < screen_width; ++sx)
+                lit[static_cast<std::size_t>(sx)] |= pixels[sx];
+        }
+        int pooled = 0; // the points before this are done
+        for (int sx = 0; sx < screen_width; ++sx) {
+            if (lit[static_cast<std::size_t>(sx)] == 0)
+                continue;
+            const Span& under = points[static_cast<std::size_t>(sx)];
+            for (int x = std::max(under.first, pooled); x < under.end; ++x)
+                out[x] = scaled_pixel_ink(surface, x, y, out_width, out_height);
+            pooled = std::max(pooled, under.end);
+        }
+    }
 }
 
 std::uint8_t shown_colour(const GraphicsSurface& surface, int index)

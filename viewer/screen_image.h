@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fuel_graph.h"
 #include "graphics_surface.h"
@@ -42,6 +43,10 @@ struct PointInk {
 };
 
 PointInk scaled_pixel_ink(const GraphicsSurface& surface, int x, int y, int out_width, int out_height);
+
+// Every point of the picture, row by row, as scaled_pixel_ink pools it; only
+// the points with something lit under them are pooled pixel by pixel.
+void scaled_picture_ink(const GraphicsSurface& surface, int out_width, int out_height, std::vector<PointInk>& ink);
 
 // The colour a graph colour shows as on this surface: clamped to its highest index.
 std::uint8_t shown_colour(const GraphicsSurface& surface, int index);
