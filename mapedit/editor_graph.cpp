@@ -149,35 +149,35 @@ void compose_graph_cells(EditorGraph& graph, const BraillePicture& picture, std:
     BrailleDots& reference = graph.reference_dots;
     if (graph.has_reference && (reference.width != picture.dots_wide || reference.height != picture.dots_high))
         braille_dots(graph.reference, picture, reference);
-    cells.assign(static_cast<std::size_t>(cells_wide * cells_high), GraphCell {U' ', GraphInk::Blank});
-    for (int cell_row = 0; cell_row < cells_high; ++cell_row) {
-        for (int cell = 0; cell < cells_wide; ++cell) {
-            unsigned dots = 0;
-            GraphInk ink = GraphInk::Blank;
-            for (int row = 0; row < 4; ++row) {
-                for (int column = 0; column < 2; ++column) {
-                    int x = 2 * cell + column, y = 4 * cell_row + row;
-                    if (x >= picture.dots_wide || y >= picture.dots_high)
-                        continue;
-                    const PointInk& mine = plain.at(x, y);
-                    GraphInk here = GraphInk::Blank;
-                    if (mine.curves & highlighted)
-                        here = GraphInk::Highlight;
-                    else if (mine.curves != 0)
-                        here = GraphInk::Plain;
-                    else if (graph.has_reference && reference.at(x, y).curves != 0)
-                        here = GraphInk::Reference;
-                    else if (mine.lit())
-                        here = GraphInk::Grid;
-                    if (here == GraphInk::Blank)
-                        continue;
-                    dots |= 1u << (2 * row + column);
-                    ink = std::max(ink, here);
-                }
-            }
-            cells[static_cast<std::size_t>(cell_row * cells_wide + cell)] = {braille_code_point(dots), ink};
+    // Each cell's glyph gathers its dot bits, dot row by dot row, and is
+    // made a character last.
+    cells.assign(static_cast<std::size_t>(cells_wide * cells_high), GraphCell {0, GraphInk::Blank});
+    for (int y = 0; y < picture.dots_high; ++y) {
+        const PointInk* mine = plain.ink.data() + static_cast<std::size_t>(y * plain.width);
+        const PointInk* theirs =
+            graph.has_reference ? reference.ink.data() + static_cast<std::size_t>(y * reference.width) : nullptr;
+        GraphCell* row = cells.data() + static_cast<std::size_t>(y / 4 * cells_wide);
+        int shift = 2 * (y % 4);
+        for (int x = 0; x < picture.dots_wide; ++x) {
+            const PointInk& dot = mine[x];
+            GraphInk here = GraphInk::Blank;
+            if (dot.curves & highlighted)
+                here = GraphInk::Highlight;
+            else if (dot.curves != 0)
+                here = GraphInk::Plain;
+            else if (theirs && theirs[x].curves != 0)
+                here = GraphInk::Reference;
+            else if (dot.frame || dot.grid)
+                here = GraphInk::Grid;
+            else
+                continue;
+            GraphCell& cell = row[x / 2];
+            cell.glyph |= 1u << (shift + x % 2);
+            cell.ink = std::max(cell.ink, here);
         }
     }
+    for (GraphCell& cell : cells)
+        cell.glyph = braille_code_point(static_cast<unsigned>(cell.glyph));
 }
 
 char32_t braille_code_point(unsigned dots)

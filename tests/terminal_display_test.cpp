@@ -403,10 +403,44 @@ TEST(BraillePicture, GridIsThinnedOnlyWhereItCrowds)
     }
 }
 
-// The whole picture pooled at once must give every point what pooling that
-// point alone gives: on random screens of each graphics mode, shrunk
-// (where the grid is thinned too), kept and enlarged, and in text mode.
-TEST(BraillePicture, PictureAtOnceMatchesPooledPointByPoint)
+namespace {
+
+// Pooling at its plainest: every screen pixel under the point, one by one.
+PointInk pooled_pixel_by_pixel(const GraphicsSurface& surface, int x, int y, int out_width, int out_height)
+{
+    auto span = [](int out, int out_size, int in_size) {
+        int first = out * in_size / out_size, end = (out + 1) * in_size / out_size;
+        return std::array<int, 2> {first, std::max(end, first + 1)};
+    };
+    std::array<int, 2> columns = span(x, out_width, HIRES_WIDTH), rows = span(y, out_height, HIRES_HEIGHT);
+    PointInk ink;
+    std::array<int, 9> counts {};
+    for (int sy = rows[0]; sy < rows[1]; ++sy) {
+        for (int sx = columns[0]; sx < columns[1]; ++sx) {
+            GraphPixel pixel = graph_pixel(surface, sx, sy);
+            if (pixel.part == GraphPart::Curve) {
+                ink.curves = static_cast<std::uint16_t>(ink.curves | 1u << pixel.curve);
+                ++counts[static_cast<std::size_t>(pixel.curve)];
+            }
+            ink.frame |= pixel.part == GraphPart::Frame;
+            ink.grid |= pixel.part == GraphPart::Grid;
+        }
+    }
+    ink.colour = winning_colour(surface, counts, ink.frame, ink.grid);
+    return ink;
+}
+
+bool same_ink(const PointInk& a, const PointInk& b)
+{
+    return a.curves == b.curves && a.frame == b.frame && a.grid == b.grid && a.colour == b.colour;
+}
+
+}
+
+// The whole picture pooled at once, and a point pooled alone, must give what
+// pooling pixel by pixel gives: on random screens of each graphics mode,
+// shrunk (where the grid is thinned too), kept and enlarged, and in text mode.
+TEST(BraillePicture, PictureAtOnceMatchesPooledPixelByPixel)
 {
     std::mt19937 random(12);
     auto below = [&](int n) { return int(random() % unsigned(n)); };
@@ -435,10 +469,9 @@ TEST(BraillePicture, PictureAtOnceMatchesPooledPointByPoint)
                 int wrong = 0;
                 for (int y = 0; y < size[1]; ++y) {
                     for (int x = 0; x < size[0]; ++x) {
-                        PointInk want = scaled_pixel_ink(surface, x, y, size[0], size[1]);
+                        PointInk want = pooled_pixel_by_pixel(surface, x, y, size[0], size[1]);
                         const PointInk& got = ink[std::size_t(y) * std::size_t(size[0]) + std::size_t(x)];
-                        bool same = got.curves == want.curves && got.frame == want.frame && got.grid == want.grid &&
-                                    got.colour == want.colour;
+                        bool same = same_ink(got, want) && same_ink(scaled_pixel_ink(surface, x, y, size[0], size[1]), want);
                         if (!same && wrong++ < 3)
                             ADD_FAILURE() << "point (" << x << ", " << y << ")";
                     }

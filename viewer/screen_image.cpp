@@ -2,6 +2,8 @@
 #include "screen_image.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 PackedRow packed_hires_row(const GraphicsSurface& surface, int y)
 {
@@ -67,14 +69,19 @@ constexpr Rgb PALETTE[16] = {
 
 }
 
-PointInk scaled_pixel_ink(const GraphicsSurface& surface, int x, int y, int out_width, int out_height)
+namespace {
+
+// What lies under the screen's columns and rows given, looking closer only
+// at the pixels lit.
+PointInk pooled_ink(const GraphicsSurface& surface, Span columns, Span rows, int screen_width, int screen_height)
 {
-    Span columns = source_span(x, out_width, HIRES_WIDTH);
-    Span rows = source_span(y, out_height, HIRES_HEIGHT);
     PointInk ink;
     std::array<int, 9> counts {};
-    for (int sy = rows.first; sy < rows.end; ++sy) {
-        for (int sx = columns.first; sx < columns.end; ++sx) {
+    for (int sy = rows.first; sy < std::min(rows.end, screen_height); ++sy) {
+        const std::uint8_t* pixels = surface.row(sy);
+        for (int sx = columns.first; sx < std::min(columns.end, screen_width); ++sx) {
+            if (pixels[sx] == 0)
+                continue;
             GraphPixel pixel = graph_pixel(surface, sx, sy);
             if (pixel.part == GraphPart::Curve) {
                 ink.curves = static_cast<std::uint16_t>(ink.curves | 1u << pixel.curve);
@@ -88,17 +95,31 @@ PointInk scaled_pixel_ink(const GraphicsSurface& surface, int x, int y, int out_
     return ink;
 }
 
+}
+
+PointInk scaled_pixel_ink(const GraphicsSurface& surface, int x, int y, int out_width, int out_height)
+{
+    return pooled_ink(surface, source_span(x, out_width, HIRES_WIDTH), source_span(y, out_height, HIRES_HEIGHT),
+                      std::min(surface.width(), HIRES_WIDTH), std::min(surface.height(), HIRES_HEIGHT));
+}
+
 void scaled_picture_ink(const GraphicsSurface& surface, int out_width, int out_height, std::vector<PointInk>& ink)
 {
     auto width = static_cast<std::size_t>(out_width);
-    ink.assign(width * static_cast<std::size_t>(out_height), PointInk {});
+    // Cleared as bytes: a point with nothing under it is all zeros, and the
+    // picture is too large to clear point by point on every redraw.
+    static_assert(std::is_trivially_copyable_v<PointInk>);
+    ink.resize(width * static_cast<std::size_t>(out_height));
+    std::memset(static_cast<void*>(ink.data()), 0, ink.size() * sizeof(PointInk));
     int screen_width = std::min(surface.width(), HIRES_WIDTH);
     int screen_height = std::min(surface.height(), HIRES_HEIGHT);
     // The points each screen column lies under: the columns' spans run in
     // order, so those of a screen column follow one another.
+    std::vector<Span> columns(width);
     std::array<Span, HIRES_WIDTH> points {};
     for (int x = 0; x < out_width; ++x) {
         Span span = source_span(x, out_width, HIRES_WIDTH);
+        columns[static_cast<std::size_t>(x)] = span;
         for (int sx = span.first; sx < std::min(span.end, HIRES_WIDTH); ++sx) {
             Span& under = points[static_cast<std::size_t>(sx)];
             if (under.end == 0)
@@ -130,7 +151,7 @@ void scaled_picture_ink(const GraphicsSurface& surface, int out_width, int out_h
                 continue;
             const Span& under = points[static_cast<std::size_t>(sx)];
             for (int x = std::max(under.first, pooled); x < under.end; ++x)
-                out[x] = scaled_pixel_ink(surface, x, y, out_width, out_height);
+                out[x] = pooled_ink(surface, columns[static_cast<std::size_t>(x)], rows, screen_width, screen_height);
             pooled = std::max(pooled, under.end);
         }
     }
