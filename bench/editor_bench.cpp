@@ -67,7 +67,7 @@ void BM_KeyEditGraphAndScreen(benchmark::State& bench)
     }
     handle_key(state, {Key::Tab});
 }
-BENCHMARK(BM_KeyEditGraphAndScreen)->Args({80, 24})->Args({120, 40})->Args({250, 70})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyEditGraphAndScreen)->Args({80, 24})->Args({120, 40})->Args({250, 70})->Args({400, 120})->Unit(benchmark::kMicrosecond);
 
 void BM_GraphPane(benchmark::State& bench)
 {

@@ -160,17 +160,19 @@ void compose_graph_cells(EditorGraph& graph, const BraillePicture& picture, std:
         int shift = 2 * (y % 4);
         for (int x = 0; x < picture.dots_wide; ++x) {
             const PointInk& dot = mine[x];
+            bool reference_curve = theirs && theirs[x].curves != 0;
+            // Most dots are blank: they are passed over at one test.
+            if (!dot.lit() && !reference_curve)
+                continue;
             GraphInk here = GraphInk::Blank;
             if (dot.curves & highlighted)
                 here = GraphInk::Highlight;
             else if (dot.curves != 0)
                 here = GraphInk::Plain;
-            else if (theirs && theirs[x].curves != 0)
+            else if (reference_curve)
                 here = GraphInk::Reference;
-            else if (dot.frame || dot.grid)
-                here = GraphInk::Grid;
             else
-                continue;
+                here = GraphInk::Grid;
             GraphCell& cell = row[x / 2];
             cell.glyph |= 1u << (shift + x % 2);
             cell.ink = std::max(cell.ink, here);

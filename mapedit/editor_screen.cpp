@@ -3,6 +3,7 @@
 #include "editor_screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -21,6 +22,7 @@ constexpr short HIGHLIGHT_PAIR = 40;
 constexpr short REFERENCE_PAIR = 41;
 constexpr short CURVE_PAIR = 42;
 constexpr char DIFFERENCE_MARK = '*';
+constexpr char32_t BRAILLE_FIRST = U'\u2800';
 
 ColorDepth screen_depth = ColorDepth::None;
 
@@ -129,6 +131,57 @@ Table reference_table(const EditorState& state, TableId id)
     return table;
 }
 
+cchar_t make_graph_character(GraphInk ink, char32_t glyph)
+{
+    attr_t attr = A_NORMAL;
+    short pair = 0;
+    switch (ink) {
+    case GraphInk::Highlight:
+        attr = A_BOLD;
+        pair = screen_depth == ColorDepth::None ? 0 : HIGHLIGHT_PAIR;
+        break;
+    case GraphInk::Reference:
+        attr = A_DIM;
+        pair = screen_depth == ColorDepth::None ? 0 : REFERENCE_PAIR;
+        break;
+    case GraphInk::Plain:
+        pair = screen_depth == ColorDepth::None ? 0 : CURVE_PAIR;
+        break;
+    case GraphInk::Grid:
+        attr = A_DIM;
+        break;
+    case GraphInk::Blank:
+        break;
+    }
+    wchar_t text[2] = {static_cast<wchar_t>(glyph), 0};
+    cchar_t character;
+    setcchar(&character, text, attr, pair, nullptr);
+    return character;
+}
+
+// Making a character costs more than the rest of a cell's work, and a pane
+// has thousands of cells: each braille glyph in each ink is made once.
+const cchar_t& graph_character(const GraphCell& cell)
+{
+    constexpr int INKS = int(GraphInk::Highlight) + 1;
+    static std::array<std::array<std::optional<cchar_t>, 256>, INKS> made;
+    static ColorDepth made_for = screen_depth;
+    static cchar_t other;
+    if (made_for != screen_depth) {
+        made = {};
+        made_for = screen_depth;
+    }
+    char32_t dots = cell.glyph - BRAILLE_FIRST;
+    if (cell.glyph < BRAILLE_FIRST || dots > 0xFF) {
+        other = make_graph_character(cell.ink, cell.glyph);
+        return other;
+    }
+    std::optional<cchar_t>& character = made[std::size_t(cell.ink)][dots];
+    if (!character)
+        character = make_graph_character(cell.ink, cell.glyph);
+    return *character;
+}
+
 void draw_graph(const EditorState& state, const PaneRect& pane, const TerminalSize& size, bool braille)
 {
     static EditorGraph graph;
@@ -167,32 +220,8 @@ void draw_graph(const EditorState& state, const PaneRect& pane, const TerminalSi
         int x = pane.left + picture.left_column + int(i) % cells_wide;
         const GraphCell& cell = cells[i];
         // The screen was erased to blanks: only the cells with dots are written.
-        if (cell.ink == GraphInk::Blank)
-            continue;
-        attr_t attr = A_NORMAL;
-        short pair = 0;
-        switch (cell.ink) {
-        case GraphInk::Highlight:
-            attr = A_BOLD;
-            pair = screen_depth == ColorDepth::None ? 0 : HIGHLIGHT_PAIR;
-            break;
-        case GraphInk::Reference:
-            attr = A_DIM;
-            pair = screen_depth == ColorDepth::None ? 0 : REFERENCE_PAIR;
-            break;
-        case GraphInk::Plain:
-            pair = screen_depth == ColorDepth::None ? 0 : CURVE_PAIR;
-            break;
-        case GraphInk::Grid:
-            attr = A_DIM;
-            break;
-        case GraphInk::Blank:
-            break;
-        }
-        wchar_t text[2] = {static_cast<wchar_t>(cell.glyph), 0};
-        cchar_t character;
-        setcchar(&character, text, attr, pair, nullptr);
-        mvadd_wch(y, x, &character);
+        if (cell.ink != GraphInk::Blank)
+            mvadd_wch(y, x, &graph_character(cell));
     }
 }
 
