@@ -2,6 +2,8 @@
 #include "screen_layout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "map_tables.h"
 
@@ -69,6 +71,15 @@ BraillePicture graph_picture(const PaneRect& pane, double cell_aspect)
         return {0, 0, 0};
     // In units of a cell's width.
     double height = std::min(rows * cell_aspect, pane.columns * 3.0 / 4);
+    int dots_wide = pane.columns * 2;
     int dots_high = std::max(1, int(height / (cell_aspect / 4)));
-    return {pane.columns * 2, dots_high, 0};
+    // Bounded as the viewers' pictures are: a huge window gets the largest
+    // picture of the same shape within the bound, at the pane's top left.
+    std::int64_t dots = std::int64_t(dots_wide) * dots_high;
+    if (dots > MAX_PICTURE_PIXELS) {
+        double shrink = std::sqrt(double(MAX_PICTURE_PIXELS) / double(dots));
+        dots_wide = std::max(2, int(dots_wide * shrink) / 2 * 2);
+        dots_high = std::max(1, int(dots_high * shrink));
+    }
+    return {dots_wide, dots_high, 0};
 }

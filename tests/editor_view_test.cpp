@@ -101,6 +101,8 @@ TEST(ScreenLayout, GraphFillsThePaneWidthAndStaysWithinFourToThree)
         {{0, 0, 40, 60}, 2.5, 80, 48},     // taller cells, fewer dot rows for the same height
         {{10, 3, 19, 30}, 2.0, 0, 0},      // too narrow
         {{0, 20, 100, 4}, 2.0, 0, 0},      // too flat
+        {{0, 0, 4095, 2047}, 2.0, 2308, 1731}, // huge: the largest of the same shape within the bound
+        {{0, 0, 4095, 200}, 2.0, 6414, 623},   // huge and flat: the bound keeps the flat shape
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "graph_picture(" << c.pane.columns << " by " << c.pane.rows << ", "
