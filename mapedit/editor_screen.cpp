@@ -206,7 +206,9 @@ void draw_graph(const EditorState& state, const PaneRect& pane, const TerminalSi
             draw_fuel_view(graph, inputs.tables.fuel, with_reference ? &reference : nullptr, state.orientation, c.row,
                            c.column);
         }
-        compose_graph_cells(graph, picture, cells);
+        // Pooled only where it can be shown; the caption needs the scale alone.
+        if (braille)
+            compose_graph_cells(graph, picture, cells);
         drawn = inputs;
     }
     put_text(pane.top, pane.left, graph_caption(state, timing_top), pane.columns);
