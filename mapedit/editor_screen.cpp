@@ -112,24 +112,27 @@ struct GraphInputs {
     friend bool operator==(const GraphInputs&, const GraphInputs&) = default;
 };
 
+// The graph draws what the grids show, the bytes the image gets: a file's -1
+// is drawn as FF, in the edited map and the reference alike.
+MapTables tables_of(const MapBytes& bytes)
+{
+    MapTables tables;
+    for (std::size_t r = 0; r < tables.timing.size(); ++r)
+        std::copy(bytes.timing[r].begin(), bytes.timing[r].end(), tables.timing[r].begin());
+    for (std::size_t r = 0; r < tables.fuel.size(); ++r)
+        std::copy(bytes.fuel[r].begin(), bytes.fuel[r].end(), tables.fuel[r].begin());
+    return tables;
+}
+
 GraphInputs graph_inputs(const EditorState& state, const BraillePicture& picture)
 {
     const Cell& c = state.cursor;
     bool timing = c.table == TableId::Timing;
     bool per_column = state.orientation == CurveOrientation::PerColumn;
-    return {state.session.tables(), c.table, timing || !per_column ? c.row : c.column, timing ? c.column : 0,
+    return {tables_of(state.session.bytes()), c.table, timing || !per_column ? c.row : c.column, timing ? c.column : 0,
             state.orientation, picture.dots_wide, picture.dots_high};
 }
 
-template <typename Table>
-Table reference_table(const EditorState& state, TableId id)
-{
-    Table table {};
-    for (int r = 0; r < table_rows(id); ++r)
-        for (int k = 0; k < table_columns(id); ++k)
-            table[std::size_t(r)][std::size_t(k)] = state.reference->bytes.get({id, r, k});
-    return table;
-}
 
 cchar_t make_graph_character(GraphInk ink, char32_t glyph)
 {
@@ -194,17 +197,14 @@ void draw_graph(const EditorState& state, const PaneRect& pane, const TerminalSi
     GraphInputs inputs = graph_inputs(state, picture);
     if (!drawn || !(*drawn == inputs)) {
         const Cell& c = state.cursor;
+        MapTables reference = state.reference ? tables_of(state.reference->bytes) : MapTables {};
         if (c.table == TableId::Timing) {
-            bool with_reference = state.reference && state.reference->timing;
-            TimingTable reference = with_reference ? reference_table<TimingTable>(state, TableId::Timing) : TimingTable {};
-            const TimingTable* shown = with_reference ? &reference : nullptr;
+            const TimingTable* shown = state.reference && state.reference->timing ? &reference.timing : nullptr;
             timing_top = timing_scale_top(inputs.tables.timing, shown);
             draw_timing_view(graph, inputs.tables.timing, shown, c.row, c.column);
         } else {
-            bool with_reference = state.reference && state.reference->fuel;
-            FuelTable reference = with_reference ? reference_table<FuelTable>(state, TableId::Fuel) : FuelTable {};
-            draw_fuel_view(graph, inputs.tables.fuel, with_reference ? &reference : nullptr, state.orientation, c.row,
-                           c.column);
+            const FuelTable* shown = state.reference && state.reference->fuel ? &reference.fuel : nullptr;
+            draw_fuel_view(graph, inputs.tables.fuel, shown, state.orientation, c.row, c.column);
         }
         // Pooled only where it can be shown; the caption needs the scale alone.
         if (braille)

@@ -249,6 +249,32 @@ TEST(MapeditTerminal, CompareViewMarksTheCellsThatDiffer)
     pane.expect_restored("status=0");
 }
 
+// A signed value is drawn as the byte the image gets, as the grid shows it:
+// -1 and FF give one picture, and a map is no different from itself.
+TEST(MapeditTerminal, GraphDrawsSignedValuesAsTheirBytes)
+{
+    ScratchDir dir;
+    std::string original = sample_map();
+    std::string signed_map = original, byte_map = original;
+    signed_map.replace(signed_map.find("\nFuel\n40 "), 9, "\nFuel\n-1 ");
+    byte_map.replace(byte_map.find("\nFuel\n40 "), 9, "\nFuel\nFF ");
+    std::string with_sign = dir.file("signed.txt", signed_map), with_byte = dir.file("byte.txt", byte_map);
+    // The fuel table's screen, less its status line.
+    auto fuel_screen = [&](const std::string& arguments) {
+        EditorPane pane(dir, arguments, 100, 30);
+        const TmuxSession& tmux = pane.tmux();
+        tmux.send_keys("Tab");
+        wait_for(tmux, "Fuel row 0 col 0  0x0EB8  FF = 255  opened FF");
+        std::string screen = tmux.capture();
+        tmux.send_keys("q");
+        pane.expect_restored("status=0");
+        return screen.substr(0, screen.rfind("Fuel row 0 col 0"));
+    };
+    std::string as_byte = fuel_screen(with_byte);
+    EXPECT_EQ(fuel_screen(with_sign), as_byte);
+    EXPECT_EQ(fuel_screen(with_sign + " " + with_sign), as_byte);
+}
+
 TEST(MapeditTerminal, EveryEndingSignalRestoresTheTerminal)
 {
     struct EndCase {
