@@ -33,12 +33,6 @@ struct Cell {
     friend constexpr bool operator==(const Cell&, const Cell&) = default;
 };
 
-constexpr bool cell_in_table(Cell cell)
-{
-    return cell.row >= 0 && cell.row < table_rows(cell.table) && cell.column >= 0
-        && cell.column < table_columns(cell.table);
-}
-
 // The cell's address in the image: the tables lie there row after row.
 std::size_t cell_address(Cell cell);
 
