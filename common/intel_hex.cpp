@@ -84,8 +84,7 @@ LoadFailure load_record_by_rules(std::string_view line, EpromImage& image)
 
 void load_hex_record(std::string_view line, EpromImage& image)
 {
-    if (!handle_well_formed_record(line, image))
-        load_hex_record_by_rules(line, image);
+    fatal_error_if(try_load_hex_record(line, image));
 }
 
 void load_hex_record_by_rules(std::string_view line, EpromImage& image)
