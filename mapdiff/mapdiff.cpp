@@ -15,10 +15,11 @@ static MapSource source_a;
 static MapSource source_b;
 static MapComparison comparison;
 
-// Statuses 0 and 1 tell the result, so no failure may end with either.
+// Statuses 0 and 1 tell the result, so no failure may end with either; the
+// status a shell sees is the low 8 bits.
 [[noreturn]] static void host_failure(int error_number, const char* message)
 {
-    if (error_number < 2 || host_error_status(error_number) < 2)
+    if ((host_error_status(error_number) & 0xFF) < 2)
         error_number = EIO;
     fatal_host_error(error_number, message);
 }
