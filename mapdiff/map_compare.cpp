@@ -37,7 +37,6 @@ void compare_fills(const Fill& a, const Fill& b, std::size_t address, TableCompa
     comparison = {};
     comparison.rows_a = a.rows;
     comparison.rows_b = b.rows;
-    comparison.cells = static_cast<int>(a.table.size() * a.table[0].size());
     if (!comparison.compared())
         return;
     comparison.changes = compare_tables(a.table, b.table, address);

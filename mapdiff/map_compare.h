@@ -101,7 +101,6 @@ template <typename Fill>
 struct TableComparison {
     int rows_a = 0;  // rows A holds of the table
     int rows_b = 0;
-    int cells = 0;   // cells in the table
     TableChanges changes;
     OddValues odd_a; // values compared as their image bytes
     OddValues odd_b;
@@ -111,6 +110,7 @@ struct TableComparison {
     bool differs() const { return changes.count > 0 || (rows_a == table_rows) != (rows_b == table_rows); }
 
     static constexpr int table_rows = static_cast<int>(std::tuple_size_v<decltype(Fill::table)>);
+    static constexpr int cells = table_rows * static_cast<int>(std::tuple_size_v<typename decltype(Fill::table)::value_type>);
 };
 
 struct MapComparison {
