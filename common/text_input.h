@@ -46,8 +46,9 @@ bool open_text_input(TextInput& input, const char* path);
 
 // Where the line's first character lay in the input, counted from where
 // reading began. Each character stands at that offset + its index, except a
-// final LF read from CR LF: the LF is one byte further on. Kept out of the
-// line itself, so reading pays nothing for it. Valid until the next read.
+// final LF read from CR LF: the LF is one byte further on. A line read in
+// place in the block gets it from its position there, so the fast path pays
+// nothing for it. Valid until the next read.
 std::size_t line_offset(const TextInput& input, const TextLine& line);
 
 // Reads an already open descriptor, such as standard input.
