@@ -897,6 +897,25 @@ TEST(TerminalViewer, HangUpIgnoredAtStartStaysIgnored)
     pane.expect_restored("status=0");
 }
 
+// Outside UTF-8 an 8-bit terminal takes 0x80 to 0x9F as controls: the file
+// name's U+011B (C4 9B, 9B being CSI there) reaches it with 9B as '?'.
+TEST(TerminalViewer, TitleOutsideUtf8SendsNoEightBitControl)
+{
+    ScratchDir dir;
+    std::string map = dir.file("kennfeld-\xC4\x9B.txt", sample_map());
+    TmuxSession tmux(std::string(FUELCOLS_PATH) + " '" + map + "'; sleep 60", 100, 30,
+                     {{"LC_ALL=C", "MAPTOOLS_DISPLAY=terminal:braille"}, true});
+    std::string output = dir.path() + "/output";
+    tmux.pipe_output_to(output);
+    tmux.start();
+    ASSERT_TRUE(tmux.wait_for_screen([&](const std::string&) { return read_file(output).find("Enter: back") != std::string::npos; }))
+        << tmux.capture();
+    std::string sent = read_file(output);
+    EXPECT_NE(sent.find("kennfeld-\xC4?.txt"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("kennfeld-\xC4\x9B"), std::string::npos);
+    tmux.send_keys("Enter");
+}
+
 TEST(TerminalViewer, TerminalsThatCannotDrawGetOneHintLine)
 {
     struct HintCase {

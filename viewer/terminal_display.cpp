@@ -83,8 +83,10 @@ public:
     {
         caption_ = caption;
         // The file name's UTF-8 may hold what an 8-bit terminal takes as controls.
-        if (!utf8_codeset())
+        if (!utf8_codeset()) {
+            caption_->heading = eight_bit_text(caption_->heading);
             caption_->title = eight_bit_text(caption_->title);
+        }
     }
 
     void present(const GraphicsSurface& surface) override
