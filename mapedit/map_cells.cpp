@@ -16,6 +16,13 @@ auto& at(Table& table, Cell cell)
     return table[index(cell.row)][index(cell.column)];
 }
 
+// The cell's slot in a pair of tables, values or bytes alike.
+template <typename Tables>
+auto& slot(Tables& tables, Cell cell)
+{
+    return cell.table == TableId::Timing ? at(tables.timing, cell) : at(tables.fuel, cell);
+}
+
 }
 
 std::size_t cell_address(Cell cell)
@@ -26,28 +33,22 @@ std::size_t cell_address(Cell cell)
 
 std::int16_t MapTables::value(Cell cell) const
 {
-    return cell.table == TableId::Timing ? at(timing, cell) : at(fuel, cell);
+    return slot(*this, cell);
 }
 
 void MapTables::set_value(Cell cell, std::int16_t value)
 {
-    if (cell.table == TableId::Timing)
-        at(timing, cell) = value;
-    else
-        at(fuel, cell) = value;
+    slot(*this, cell) = value;
 }
 
 std::uint8_t MapBytes::get(Cell cell) const
 {
-    return cell.table == TableId::Timing ? at(timing, cell) : at(fuel, cell);
+    return slot(*this, cell);
 }
 
 void MapBytes::set(Cell cell, std::uint8_t value)
 {
-    if (cell.table == TableId::Timing)
-        at(timing, cell) = value;
-    else
-        at(fuel, cell) = value;
+    slot(*this, cell) = value;
 }
 
 namespace {
