@@ -11,7 +11,7 @@
 #include "hex_scan.h"
 #include "intel_hex.h"
 #include "map_tables.h"
-#include "merge_tables.h"
+#include "map_text_reading.h"
 #include "text_input.h"
 
 namespace {
@@ -100,12 +100,12 @@ void BM_scan_map_values(benchmark::State& state)
     });
 }
 
-void BM_read_merge_tables(benchmark::State& state)
+void BM_read_map_tables(benchmark::State& state)
 {
     read_lines(state, [] {
-        static MergeTables tables;
+        static TableFills tables;
         tables = {};
-        benchmark::DoNotOptimize(read_merge_tables(reader, MAPMERGE, tables));
+        benchmark::DoNotOptimize(read_map_tables(reader, TablesRead::TimingAndFuel, tables));
     });
 }
 
@@ -124,7 +124,7 @@ void BM_load_intel_hex(benchmark::State& state)
 // 3: the same with lines of eight values.
 BENCHMARK(BM_read_text_line)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_scan_map_values)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_read_merge_tables)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_map_tables)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_intel_hex)->Arg(0)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

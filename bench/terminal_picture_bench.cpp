@@ -4,7 +4,7 @@
 #include <sys/resource.h>
 
 #include "fuel_graph.h"
-#include "terminal_layout.h"
+#include "picture_layout.h"
 #include "terminal_picture.h"
 
 namespace {

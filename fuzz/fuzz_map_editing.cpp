@@ -14,9 +14,8 @@
 #include "hex_scan.h"
 #include "map_document.h"
 #include "map_writer.h"
-#include "merge_tables.h"
+#include "map_text_reading.h"
 #include "text_input.h"
-#include "viewer_input.h"
 
 namespace {
 
@@ -65,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The document holds mapmerge's rows, each cell's field its value.
     static TextInput input;
-    MergeTables merged;
+    TableFills merged;
     attach_text_memory(input, text.data(), text.size());
-    bool complete = read_merge_tables(input, MAPMERGE, merged);
+    bool complete = read_map_tables(input, TablesRead::TimingAndFuel, merged);
     MapDocument document;
     EditError opened = parse_map_document(text, document);
     check(opened.failed() != complete);
@@ -135,9 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(saved.tables == expected);
         // timmerge and the viewers take the same rows as mapmerge, so the check
         // by mapmerge's reading holds for them too.
-        MergeTables timing;
+        TableFills timing;
         attach_text_memory(input, out.data(), out.size());
-        check(read_merge_tables(input, TIMMERGE, timing) && timing.timing.table == expected.timing);
+        check(read_map_tables(input, TablesRead::Timing, timing) && timing.timing.table == expected.timing);
         FuelFill fuel;
         attach_text_memory(input, out.data(), out.size());
         check(read_fuel_table(input, fuel) && fuel.table == expected.fuel);

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "merge_tables.h"
-#include "viewer_input.h"
+#include "map_text_reading.h"
 
 static TextInput input;
 
@@ -59,17 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuelFill fuel;
     collect(timing, RowKind::Timing, lines, MAX_MAP_VALUES);
     collect(fuel, RowKind::Fuel, lines, MAX_MAP_VALUES);
-    for (const MergeProgram* program : {&MAPMERGE, &TIMMERGE}) {
-        MergeTables tables;
+    for (TablesRead read : {TablesRead::TimingAndFuel, TablesRead::Timing}) {
+        bool takes_fuel = read == TablesRead::TimingAndFuel;
+        TableFills tables;
         attach_bytes(input, data + 1, size - 1, read_limit);
-        bool complete = read_merge_tables(input, *program, tables);
+        bool complete = read_map_tables(input, read, tables);
         close_text_input(input);
         expect_same(tables.timing, timing);
-        if (program->takes_fuel)
+        if (takes_fuel)
             expect_same(tables.fuel, fuel);
         else if (tables.fuel.rows != 0)
             std::abort();
-        if (complete != (timing.full() && (!program->takes_fuel || fuel.full())))
+        if (complete != (timing.full() && (!takes_fuel || fuel.full())))
             std::abort();
     }
 

@@ -8,7 +8,7 @@
 #include "intel_hex.h"
 #include "map_compare.h"
 #include "map_source.h"
-#include "merge_tables.h"
+#include "map_text_reading.h"
 
 static TextInput input;
 static MapSource source;
@@ -73,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   && source.fuel.table[8][8] == image.bytes[FUEL_TABLE_ADDRESS + 80]);
     } else {
         check(source.kind == SourceKind::MapText);
-        MergeTables tables;
+        TableFills tables;
         attach_bytes(input, data, size, INPUT_BLOCK_BYTES);
-        read_merge_tables(input, MAPMERGE, tables);
+        read_map_tables(input, TablesRead::TimingAndFuel, tables);
         close_text_input(input);
         check(same_fill(source.timing, tables.timing) && same_fill(source.fuel, tables.fuel));
         check(failure.failed() == (!tables.timing.full() && !tables.fuel.full()));

@@ -3,7 +3,7 @@
 
 #include "editor_state.h"
 #include "heat_colors.h"
-#include "terminal_layout.h"
+#include "picture_layout.h"
 
 // Sets up the colour pairs for the depth; call once curses has started.
 ColorDepth start_editor_colors();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "key_commands.h"
-#include "terminal_layout.h"
+#include "picture_layout.h"
 
 // Opens the controlling terminal and starts curses on it (keys from
 // terminfo, no echo, hidden cursor), with the signal handlers that give the

@@ -8,7 +8,7 @@
 #include "input_is_output.h"
 #include "intel_hex.h"
 #include "program_start.h"
-#include "merge_tables.h"
+#include "merge_program.h"
 #include "text_input.h"
 
 #if defined(MERGE_PROGRAM_MAPMERGE)
@@ -22,7 +22,7 @@ constexpr const MergeProgram& PROGRAM = TIMMERGE;
 static TextInput hex_input;
 static TextInput text_input;
 static EpromImage image;
-static MergeTables tables;
+static TableFills tables;
 
 int main(int argc, char** argv)
 {
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     load_intel_hex(hex_input, image);
     close_text_input(hex_input);
 
-    if (!read_merge_tables(text_input, PROGRAM, tables)) {
+    if (!read_map_tables(text_input, PROGRAM.tables, tables)) {
         if (text_input.read_error != 0)
             fatal_host_error(text_input.read_error, "Could not read input text file");
         fatal_error(SuiteFailure::Incomplete, PROGRAM.missing_rows_message);
@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     close_text_input(text_input);
 
     place_timing_table(image, tables.timing.table);
-    if (PROGRAM.takes_fuel)
+    if (PROGRAM.tables == TablesRead::TimingAndFuel)
         place_fuel_table(image, tables.fuel.table);
     mirror_top_quarter(image);
 

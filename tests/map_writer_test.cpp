@@ -17,7 +17,7 @@
 #include "hex_scan.h"
 #include "intel_hex.h"
 #include "map_document.h"
-#include "merge_tables.h"
+#include "map_text_reading.h"
 #include "test_support.h"
 #include "text_input.h"
 
@@ -398,9 +398,9 @@ TEST(MapDocument, ReadsTheRowsMapmergeReads)
         SCOPED_TRACE(name);
         for (std::size_t size = 0; size <= whole.size(); ++size) {
             std::string text = whole.substr(0, size);
-            MergeTables merged;
+            TableFills merged;
             attach_text_memory(*input, text.data(), text.size());
-            bool complete = read_merge_tables(*input, MAPMERGE, merged);
+            bool complete = read_map_tables(*input, TablesRead::TimingAndFuel, merged);
             MapDocument document;
             ASSERT_EQ(!parse_map_document(text, document).failed(), complete) << "cut after " << size << " bytes";
             if (!complete)

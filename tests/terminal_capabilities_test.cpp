@@ -6,7 +6,7 @@
 
 #include "fuel_graph.h"
 #include "terminal_capabilities.h"
-#include "terminal_layout.h"
+#include "picture_layout.h"
 #include "terminal_picture.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "braille_picture.h"
+#include "braille_render.h"
 #include "graph_caption.h"
 #include "label_layout.h"
 #include "image_protocols.h"
@@ -25,7 +26,7 @@
 #include "fuel_graph.h"
 #include "screen_image.h"
 #include "sixel_picture.h"
-#include "terminal_layout.h"
+#include "picture_layout.h"
 #include "test_support.h"
 #include "tmux_session.h"
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "terminal_signals.h"
+#include "map_text_reading.h"
 #include "viewer_input.h"
 
 namespace {

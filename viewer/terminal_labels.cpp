@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "braille_picture.h"
+#include "braille_render.h"
 #include "fuel_graph.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal_layout.h"
+#include "picture_layout.h"
 
 // Opens /dev/tty without writing to it; false when there is no controlling terminal.
 bool open_session_terminal();

@@ -10,6 +10,7 @@
 #include "fuel_graph.h"
 #include "graph_caption.h"
 #include "graphics_surface.h"
+#include "map_text_reading.h"
 #include "viewer_input.h"
 
 constexpr CurveOrientation ORIENTATION = CurveOrientation::VIEWER_ORIENTATION;

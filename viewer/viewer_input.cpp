@@ -1,23 +1,11 @@
-// The viewers' reading loop and their wait for Enter.
+// The viewers' wait for Enter.
 #include "viewer_input.h"
 
 #include <cerrno>
 #include <unistd.h>
 
 #include "terminal_signals.h"
-
-bool read_fuel_table(TextInput& input, FuelFill& fuel)
-{
-    TextLine line;
-    MapValues values;
-    while (!fuel.full()) {
-        if (!read_text_line(input, line))
-            return false;
-        if (classify_map_line(line.view(), VIEWER_MAX_VALUES, values) == RowKind::Fuel)
-            fuel.store(values);
-    }
-    return true;
-}
+#include "text_input.h"
 
 bool ends_wait(std::string_view bytes)
 {

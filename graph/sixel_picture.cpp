@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "screen_image.h"
-#include "terminal_layout.h"
+#include "picture_layout.h"
 
 namespace {
 

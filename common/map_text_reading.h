@@ -1,4 +1,6 @@
-// What tells MAPMERGE and TIMMERGE apart, and their reading of the map text file.
+// How a map text file is read: lines until the tables asked for are full,
+// and no further. The merge programs, mapdiff, the editor and the viewers
+// read through these loops, so all agree on which rows a file holds.
 #pragma once
 
 #include <array>
@@ -10,33 +12,25 @@
 #include "map_tables.h"
 #include "text_input.h"
 
-struct MergeProgram {
-    const char* usage_message;        // for a wrong number of arguments
-    const char* missing_rows_message; // for a map text file that ends before its tables are full
-    bool takes_fuel;
+// Which tables a reading fills: timing alone stops once it is full.
+enum class TablesRead {
+    Timing,
+    TimingAndFuel,
 };
 
-constexpr MergeProgram MAPMERGE = {
-    "Format is MAPMERGE HexFile TextFile [> OutFile]",
-    "Could not locate all timing and fuel data in text file",
-    true,
-};
+// What a reader says of a map text file that ends before its tables are full.
+constexpr char MISSING_TIMING_ROWS[] = "Could not locate all timing data in text file";
+constexpr char MISSING_MAP_ROWS[] = "Could not locate all timing and fuel data in text file";
 
-constexpr MergeProgram TIMMERGE = {
-    "Format is TIMMERGE HexFile TextFile [> OutFile]",
-    "Could not locate all timing data in text file",
-    false,
-};
-
-struct MergeTables {
+struct TableFills {
     TimingFill timing;
     FuelFill fuel;
 };
 
-// Reads lines until the tables the program takes are full, and no further.
-// Surplus rows of a full table are passed over. False when the input ended
-// (or failed: see input.read_error) before the tables were complete.
-bool read_merge_tables(TextInput& input, const MergeProgram& program, MergeTables& tables);
+// Reads lines until the tables asked for are full, and no further. Surplus
+// rows of a full table are passed over. False when the input ended (or
+// failed: see input.read_error) before the tables were complete.
+bool read_map_tables(TextInput& input, TablesRead read, TableFills& tables);
 
 // A row the loop is about to store, and where its values were written. Valid
 // only during the call: the spans belong to the line just read.
@@ -50,15 +44,23 @@ struct StoredRow {
 // The same loop, telling row_stored(const StoredRow&) of each row it stores,
 // so a caller that needs the values' places reads exactly the merge programs' rows.
 template <typename RowStored>
-bool read_merge_tables(TextInput& input, const MergeProgram& program, MergeTables& tables, RowStored&& row_stored);
+bool read_map_tables(TextInput& input, TablesRead read, TableFills& tables, RowStored&& row_stored);
 
-namespace merge_reading {
+// The viewers' scan width: one more than a fuel row, so a timing row is no fuel row.
+constexpr int VIEWER_MAX_VALUES = FUEL_COLUMNS + 1;
+
+// The viewers' reading: lines until nine fuel rows are stored, scanned no
+// wider than VIEWER_MAX_VALUES, and no further. False when the input ended
+// (end of file, Ctrl-Z or a read error) before that.
+bool read_fuel_table(TextInput& input, FuelFill& fuel);
+
+namespace map_reading {
 
 // No one to tell: the loop then scans no field places, and costs nothing more.
 struct Unobserved {};
 
 template <typename Observer>
-bool read_tables(TextInput& input, const MergeProgram& program, MergeTables& tables, Observer& observer)
+bool read_tables(TextInput& input, TablesRead read, TableFills& tables, Observer& observer)
 {
     constexpr bool observed = !std::is_same_v<Observer, Unobserved>;
     TextLine line;
@@ -73,7 +75,7 @@ bool read_tables(TextInput& input, const MergeProgram& program, MergeTables& tab
         }
         fill.store(values);
     };
-    while (!(tables.timing.full() && (!program.takes_fuel || tables.fuel.full()))) {
+    while (!(tables.timing.full() && (read == TablesRead::Timing || tables.fuel.full()))) {
         if (!read_text_line(input, line))
             return false;
         RowKind kind;
@@ -83,7 +85,7 @@ bool read_tables(TextInput& input, const MergeProgram& program, MergeTables& tab
             kind = classify_map_line(line.view(), MAX_MAP_VALUES, values);
         if (kind == RowKind::Timing)
             store(tables.timing, kind);
-        else if (kind == RowKind::Fuel && program.takes_fuel)
+        else if (kind == RowKind::Fuel && read == TablesRead::TimingAndFuel)
             store(tables.fuel, kind);
     }
     return true;
@@ -92,7 +94,7 @@ bool read_tables(TextInput& input, const MergeProgram& program, MergeTables& tab
 }
 
 template <typename RowStored>
-bool read_merge_tables(TextInput& input, const MergeProgram& program, MergeTables& tables, RowStored&& row_stored)
+bool read_map_tables(TextInput& input, TablesRead read, TableFills& tables, RowStored&& row_stored)
 {
-    return merge_reading::read_tables(input, program, tables, row_stored);
+    return map_reading::read_tables(input, read, tables, row_stored);
 }

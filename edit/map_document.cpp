@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "merge_tables.h"
+#include "map_text_reading.h"
 #include "text_input.h"
 
 ByteRange MapDocument::field(Cell cell) const
@@ -30,8 +30,8 @@ EditError parse_map_document(std::string bytes, MapDocument& document)
     document.bytes = std::move(bytes);
     auto input = std::make_unique<TextInput>();
     attach_text_memory(*input, document.bytes.data(), document.bytes.size());
-    MergeTables tables;
-    bool complete = read_merge_tables(*input, MAPMERGE, tables, [&](const StoredRow& stored) {
+    TableFills tables;
+    bool complete = read_map_tables(*input, TablesRead::TimingAndFuel, tables, [&](const StoredRow& stored) {
         auto place = [&](auto& fields) {
             auto& row = fields[static_cast<std::size_t>(stored.row)];
             for (std::size_t c = 0; c < row.size(); ++c)
@@ -43,7 +43,7 @@ EditError parse_map_document(std::string bytes, MapDocument& document)
             place(document.fuel_fields);
     });
     if (!complete)
-        return EditError::suite(SuiteFailure::Incomplete, MAPMERGE.missing_rows_message);
+        return EditError::suite(SuiteFailure::Incomplete, MISSING_MAP_ROWS);
     document.tables.timing = tables.timing.table;
     document.tables.fuel = tables.fuel.table;
     return {};

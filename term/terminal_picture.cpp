@@ -2,7 +2,7 @@
 // protocols by a PNG the terminal scales to the cells.
 #include "terminal_picture.h"
 
-#include "braille_picture.h"
+#include "braille_render.h"
 #include "image_protocols.h"
 #include "sixel_picture.h"
 

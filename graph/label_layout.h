@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "graph_caption.h"
-#include "terminal_layout.h"
+#include "picture_layout.h"
 
 // Below this size labels would crowd the picture out: it is drawn alone.
 constexpr int LABELS_MIN_COLUMNS = 40;

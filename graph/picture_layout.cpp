@@ -1,5 +1,5 @@
 // Sizing each form of picture.
-#include "terminal_layout.h"
+#include "picture_layout.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include "hex_scan.h"
 #include "intel_hex.h"
-#include "merge_tables.h"
+#include "map_text_reading.h"
 
 namespace {
 
@@ -48,14 +48,14 @@ LoadFailure read_image(TextInput& input, const TextLine& first, MapSource& sourc
 LoadFailure read_map_text(TextInput& input, const TextLine& first, MapSource& source)
 {
     source.kind = SourceKind::MapText;
-    MergeTables tables;
+    TableFills tables;
     MapValues values;
     RowKind kind = classify_map_line(first.view(), MAX_MAP_VALUES, values);
     if (kind == RowKind::Timing)
         tables.timing.store(values);
     else if (kind == RowKind::Fuel)
         tables.fuel.store(values);
-    bool complete = read_merge_tables(input, MAPMERGE, tables);
+    bool complete = read_map_tables(input, TablesRead::TimingAndFuel, tables);
     source.timing = tables.timing;
     source.fuel = tables.fuel;
     if (!complete && input.read_error != 0)

@@ -1,10 +1,28 @@
-// Where a picture goes on the terminal and how many pixels it has. Sizes are
-// 64-bit: no product of what a terminal can report overflows.
+// Where a picture goes on a grid of character cells and how many pixels it
+// has: pure arithmetic, no terminal in it. Sizes are 64-bit: no product of
+// what a terminal can report overflows.
 #pragma once
 
 #include <cstdint>
 
-#include "terminal_capabilities.h"
+// The forms a picture can take on a terminal.
+enum class TerminalPicture {
+    Automatic, // the best the terminal says or is known to draw
+    Braille,
+    Sixel,
+    Kitty,     // the kitty graphics protocol, carrying a PNG
+    Iterm2,    // iTerm2's inline images, carrying a PNG
+    None,      // nothing can be drawn: a hint line instead
+};
+
+// The largest sixel graphic a terminal shows; a larger one it drops whole.
+struct SixelLimit {
+    std::int64_t width;
+    std::int64_t height;
+};
+
+// What a sixel terminal that does not say its limit gets at most.
+constexpr SixelLimit DEFAULT_SIXEL_LIMIT = {1000, 1000};
 
 struct TerminalSize {
     int columns;

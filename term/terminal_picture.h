@@ -4,7 +4,7 @@
 #include <string>
 
 #include "graphics_surface.h"
-#include "terminal_layout.h"
+#include "picture_layout.h"
 
 // Clears the screen and draws the picture in the plan's cells; empty when
 // the picture cannot be made. Never more work than the plan's pixels.

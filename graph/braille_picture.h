@@ -6,7 +6,7 @@
 
 #include "graphics_surface.h"
 #include "screen_image.h"
-#include "terminal_layout.h"
+#include "picture_layout.h"
 
 struct BraillePicture {
     int dots_wide;
@@ -39,17 +39,6 @@ void braille_dots(const GraphicsSurface& surface, const BraillePicture& picture,
 // passes through (the curve with the most dots in the cell, the later-drawn
 // on a tie), else the frame's, else the grid's.
 std::uint8_t braille_cell_colour(const GraphicsSurface& surface, const BrailleDots& dots, int x, int y);
-
-// The terminal's escape sequence that writes in a screen colour after it.
-std::string terminal_colour(std::uint8_t colour);
-
-// The terminal's black background, under everything drawn in the screen's colours.
-constexpr char SCREEN_BACKGROUND[] = "\x1b[40m";
-
-// Terminal output that draws the picture from its top row: cursor moves and
-// braille characters, a blank for an empty cell; on the 16-colour screen each
-// cell in its colour on black.
-std::string render_braille(const GraphicsSurface& surface, const BraillePicture& picture);
 
 // The braille character for a cell; bit (2 * row + column) of dots stands for dot (column, row).
 std::string braille_cell(unsigned dots);

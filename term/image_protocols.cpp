@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "png_picture.h"
-#include "terminal_layout.h"
+#include "picture_layout.h"
 
 namespace {
 

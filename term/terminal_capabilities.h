@@ -6,23 +6,7 @@
 #include <string>
 #include <string_view>
 
-enum class TerminalPicture {
-    Automatic, // the best the terminal says or is known to draw
-    Braille,
-    Sixel,
-    Kitty,     // the kitty graphics protocol, carrying a PNG
-    Iterm2,    // iTerm2's inline images, carrying a PNG
-    None,      // nothing can be drawn: a hint line instead
-};
-
-// The largest sixel graphic a terminal shows; a larger one it drops whole.
-struct SixelLimit {
-    std::int64_t width;
-    std::int64_t height;
-};
-
-// What a sixel terminal that does not say its limit gets at most.
-constexpr SixelLimit DEFAULT_SIXEL_LIMIT = {1000, 1000};
+#include "picture_layout.h"
 
 // The kitty query, the largest sixel graphic (XTSMGRAPHICS), then the primary
 // device attributes, which every terminal answers, and answers last.

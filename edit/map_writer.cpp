@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "merge_tables.h"
+#include "map_text_reading.h"
 #include "text_input.h"
 
 namespace {
@@ -74,9 +74,9 @@ std::string write_map_text(const MapDocument& document, const MapBytes& bytes)
 EditError check_read_back(std::string_view text, const MapTables& expected)
 {
     auto input = std::make_unique<TextInput>();
-    MergeTables read;
+    TableFills read;
     attach_text_memory(*input, text.data(), text.size());
-    if (!read_merge_tables(*input, MAPMERGE, read)) {
+    if (!read_map_tables(*input, TablesRead::TimingAndFuel, read)) {
         bool timing_short = !read.timing.full();
         return EditError::suite(SuiteFailure::Incomplete,
                                 "Could not save: the new text would hold "
