@@ -1,5 +1,5 @@
-// Temporary file beside the target, then rename; in place where renaming
-// would replace something that is not a plain file.
+// Temporary file beside the target, then rename; never over something that
+// is not a plain file.
 #include "atomic_file.h"
 
 #include <cerrno>
@@ -80,34 +80,6 @@ AtomicFile::~AtomicFile()
 bool AtomicFile::open(const std::string& path)
 {
     abandon();
-    if (path == "-") {
-        kind_ = Kind::StandardOutput;
-        stream_ = stdout;
-        return true;
-    }
-    struct stat status {};
-    bool exists = stat(path.c_str(), &status) == 0;
-    if (!exists && errno != ENOENT)
-        return false;
-    if (exists && !S_ISREG(status.st_mode)) {
-        if (S_ISDIR(status.st_mode)) {
-            errno = EISDIR;
-            return false;
-        }
-        // A FIFO or a device keeps being what it is.
-        int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        stream_ = fdopen(fd, "wb");
-        if (!stream_) {
-            int saved = errno;
-            close(fd);
-            errno = saved;
-            return false;
-        }
-        kind_ = Kind::InPlace;
-        return true;
-    }
     std::string target;
     if (!final_target(path, target))
         return false;
@@ -134,6 +106,11 @@ bool AtomicFile::open_replacement(const std::string& target)
         abandon();
         return false;
     }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        abandon();
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
     // Only a file we may write is replaced, as a shell's redirection would.
     if (exists && faccessat(directory_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
         abandon();
@@ -155,7 +132,6 @@ bool AtomicFile::open_replacement(const std::string& target)
         abandon();
         return false;
     }
-    kind_ = Kind::Replace;
     if (exists) {
         // The picture takes the old file's place: its mode, its owner where we
         // may give it (root), else its group where we belong to it.
@@ -181,12 +157,12 @@ bool AtomicFile::commit()
     int failure = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_))
         failure = errno != 0 ? errno : EIO;
-    else if (kind_ == Kind::Replace && fsync(fileno(stream_)) != 0)
+    else if (fsync(fileno(stream_)) != 0)
         failure = errno;
-    if (kind_ != Kind::StandardOutput && std::fclose(stream_) != 0 && failure == 0)
+    if (std::fclose(stream_) != 0 && failure == 0)
         failure = errno;
     stream_ = nullptr;
-    if (failure == 0 && kind_ == Kind::Replace) {
+    if (failure == 0) {
         if (renameat(directory_, temporary_.c_str(), directory_, name_.c_str()) == 0)
             temporary_.clear();
         else
@@ -201,7 +177,7 @@ bool AtomicFile::commit()
 void AtomicFile::abandon()
 {
     int saved = errno;
-    if (stream_ && kind_ != Kind::StandardOutput)
+    if (stream_)
         std::fclose(stream_);
     stream_ = nullptr;
     if (!temporary_.empty())
@@ -210,7 +186,6 @@ void AtomicFile::abandon()
     if (directory_ >= 0)
         close(directory_);
     directory_ = -1;
-    kind_ = Kind::Closed;
     release_signals();
     errno = saved;
 }

@@ -1,7 +1,7 @@
-// Where a written file goes. A regular file, or the target of a symbolic link
-// to one, is replaced whole from a temporary file beside it, so a reader never
-// sees half of it; anything else that exists (a FIFO, a device) is written in
-// place, never replaced; "-" is standard output.
+// A file replaced whole: a regular file, or the target of a symbolic link to
+// one, gets its new bytes under a temporary name beside it and then the name,
+// so a reader never sees half of it. Anything else that exists (a directory,
+// a FIFO, a device) is refused, never replaced; "-" is a file of that name.
 #pragma once
 
 #include <csignal>
@@ -15,7 +15,8 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile();
 
-    // Opens the file's stream; false (errno set) when it cannot. From here
+    // Opens the temporary file's stream; false (errno set) when it cannot:
+    // EISDIR for a directory, EINVAL for any other file that is not regular. From here
     // until commit or destruction the signals that end a process are held
     // back while a temporary file exists, so one never outlives the process.
     bool open(const std::string& path);
@@ -26,13 +27,10 @@ public:
     bool commit();
 
 private:
-    enum class Kind { Closed, Replace, InPlace, StandardOutput };
-
     bool open_replacement(const std::string& target);
     void abandon();
     void release_signals();
 
-    Kind kind_ = Kind::Closed;
     std::FILE* stream_ = nullptr;
     int directory_ = -1;           // the target's directory, while replacing
     std::string name_;             // the target's name in it

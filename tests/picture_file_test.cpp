@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "atomic_file.h"
@@ -34,6 +36,40 @@ TEST(PictureFile, SignalThatEndsTheProcessWaitsUntilNoTemporaryFileIsLeft)
             EXPECT_EQ(read_file(path), committed ? "new picture" : "old picture");
         }
     }
+}
+
+TEST(PictureFile, OnlyARegularFileIsReplacedAndNothingElseIsTouched)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.path() + "/pictures");
+    ASSERT_EQ(mkfifo((dir.path() + "/fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("fifo", dir.path() + "/link");
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"pictures", EISDIR}, {"fifo", EINVAL}, {"link", EINVAL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AtomicFile file;
+        errno = 0;
+        EXPECT_FALSE(file.open(dir.path() + "/" + c.name));
+        EXPECT_EQ(errno, c.error);
+        EXPECT_EQ(file.stream(), nullptr);
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"fifo", "link", "pictures"}));
+
+    // "-" is a file's name here, not standard output.
+    std::string dash = dir.file("-", "old");
+    std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    AtomicFile file;
+    bool opened = file.open("-");
+    std::filesystem::current_path(here);
+    ASSERT_TRUE(opened);
+    EXPECT_NE(file.stream(), stdout);
+    std::fputs("new", file.stream());
+    EXPECT_TRUE(file.commit());
+    EXPECT_EQ(read_file(dash), "new");
 }
 
 TEST(PictureFile, LibpngFailureIsSilentAndKeepsTheReason)

@@ -2,8 +2,10 @@
 #include "image_display.h"
 
 #include <cerrno>
-
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "atomic_file.h"
 #include "graph_caption.h"
@@ -27,6 +29,50 @@ bool write_pbm_picture(std::FILE* out, const GraphicsSurface& surface, const Gra
     return !std::ferror(out);
 }
 
+// A picture for a stream that is not replaced: standard output, or a FIFO or
+// a device, which keeps being what it is. False, errno set, on any failure.
+bool write_into(std::FILE* out, bool close_after, PictureWriter writer, const GraphicsSurface& surface,
+                const GraphCaption* caption)
+{
+    bool written = writer(out, surface, caption) && std::fflush(out) == 0 && !std::ferror(out);
+    int failure = written ? 0 : errno != 0 ? errno : EIO;
+    if (close_after && std::fclose(out) != 0 && failure == 0)
+        failure = errno != 0 ? errno : EIO;
+    errno = failure;
+    return failure == 0;
+}
+
+// "-" is standard output; a FIFO or a device (through a link too) is written
+// in place; a regular file, or a name not taken yet, is replaced whole.
+bool write_picture(const std::string& path, PictureWriter writer, const GraphicsSurface& surface,
+                   const GraphCaption* caption)
+{
+    if (path == "-")
+        return write_into(stdout, false, writer, surface, caption);
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT)
+            return false;
+    } else if (S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return false;
+    } else if (!S_ISREG(status.st_mode)) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        std::FILE* out = fdopen(fd, "wb");
+        if (!out) {
+            int saved = errno;
+            close(fd);
+            errno = saved;
+            return false;
+        }
+        return write_into(out, true, writer, surface, caption);
+    }
+    AtomicFile file;
+    return file.open(path) && writer(file.stream(), surface, caption) && file.commit();
+}
+
 class ImageFileDisplay final : public Display {
 public:
     ImageFileDisplay(std::string path, PictureWriter writer) : path_(std::move(path)), writer_(writer) {}
@@ -36,14 +82,12 @@ public:
     int failure() const override { return failure_; }
     void describe(const GraphCaption& caption) override { caption_ = caption; }
 
-    // Replaces a regular file whole, so a reader never sees half a picture.
     void present(const GraphicsSurface& surface) override
     {
         if (surface.width() != HIRES_WIDTH)
             return;
-        AtomicFile file;
         errno = 0;
-        if (!file.open(path_) || !writer_(file.stream(), surface, caption_ ? &*caption_ : nullptr) || !file.commit())
+        if (!write_picture(path_, writer_, surface, caption_ ? &*caption_ : nullptr))
             failure_ = failure_ != 0 ? failure_ : errno != 0 ? errno : EIO;
     }
 
