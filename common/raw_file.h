@@ -4,9 +4,19 @@
 
 #include <cstddef>
 
+// How an open meets a FIFO. The programs that read a stream wait for its
+// writer; the editor, which edits only a regular file, must not hang on one.
+enum class RawOpen {
+    Waiting,
+    NonBlocking, // returns at once, and a terminal never becomes the controlling one
+};
+
 // The descriptor of path opened for reading, or -1 when it cannot be opened
 // or names a directory. path is UTF-8 on every host.
-int open_raw_file(const char* path);
+int open_raw_file(const char* path, RawOpen how = RawOpen::Waiting);
+
+// Whether fd is a regular file: not a FIFO, a device or a socket.
+bool raw_file_is_regular(int fd);
 
 // Up to size bytes into buffer: the count, 0 at the end of the file, or -1
 // with errno set (EINTR when a signal interrupted the read).

@@ -5,9 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int open_raw_file(const char* path)
+int open_raw_file(const char* path, RawOpen how)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int flags = how == RawOpen::NonBlocking ? O_NONBLOCK | O_NOCTTY : 0;
+    int fd = open(path, O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0)
         return -1;
     struct stat info;
@@ -16,6 +17,12 @@ int open_raw_file(const char* path)
         return -1;
     }
     return fd;
+}
+
+bool raw_file_is_regular(int fd)
+{
+    struct stat info;
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 long read_raw_file(int fd, char* buffer, std::size_t size)

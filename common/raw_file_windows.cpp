@@ -17,7 +17,8 @@ wchar_t wide_path[WIDE_PATH_CHARS];
 
 }
 
-int open_raw_file(const char* path)
+// Nothing to wait for here: a named pipe opens at once or not at all.
+int open_raw_file(const char* path, RawOpen)
 {
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide_path, WIDE_PATH_CHARS) == 0)
         return -1;
@@ -30,6 +31,12 @@ int open_raw_file(const char* path)
         return -1;
     }
     return fd;
+}
+
+bool raw_file_is_regular(int fd)
+{
+    struct _stat64 info;
+    return _fstat64(fd, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
 }
 
 long read_raw_file(int fd, char* buffer, std::size_t size)

@@ -3,12 +3,10 @@
 #include "map_document.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "map_text_reading.h"
+#include "raw_file.h"
 #include "text_input.h"
 
 ByteRange MapDocument::field(Cell cell) const
@@ -51,22 +49,18 @@ EditError parse_map_document(std::string bytes, MapDocument& document)
 
 EditError read_map_file(const std::string& path, std::string& bytes)
 {
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        if (fd >= 0)
-            close(fd);
+    // Not waiting: a FIFO is refused below instead of waited on for a writer.
+    int fd = open_raw_file(path.c_str(), RawOpen::NonBlocking);
+    if (fd < 0)
         return EditError::suite(SuiteFailure::NoSuchFile, "Could not open input text file");
-    }
-    if (!S_ISREG(info.st_mode)) {
-        close(fd);
+    if (!raw_file_is_regular(fd)) {
+        close_raw_file(fd);
         return EditError::suite(SuiteFailure::InvalidArgument, "Can edit only a regular file");
     }
     bytes.clear();
     char block[64 * 1024];
     for (;;) {
-        ssize_t n = read(fd, block, sizeof block);
+        long n = read_raw_file(fd, block, sizeof block);
         if (n > 0) {
             bytes.append(block, static_cast<std::size_t>(n));
             continue;
@@ -75,12 +69,12 @@ EditError read_map_file(const std::string& path, std::string& bytes)
             continue;
         if (n < 0) {
             int error = errno;
-            close(fd);
+            close_raw_file(fd);
             return EditError::host(error, "Could not read input text file");
         }
         break;
     }
-    close(fd);
+    close_raw_file(fd);
     return {};
 }
 
