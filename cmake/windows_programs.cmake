@@ -13,6 +13,12 @@ set(WINDOWS_PACKAGE maptools-${PROJECT_VERSION}-win64)
 set(WINDOWS_PROGRAM_DIR ${WINDOWS_BUILD_DIR}/unpacked/${WINDOWS_PACKAGE}/bin)
 set(WINE_PREFIX_DIR ${WINDOWS_BUILD_DIR}/wine-prefix)
 
+# The MinGW root has no toml++: the cross build compiles the host's headers
+# in, from a folder that holds them alone (not the rest of /usr/include).
+find_path(MAPTOOLS_HOST_TOML_INCLUDE toml++/toml.h REQUIRED)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/toml-headers)
+file(CREATE_LINK ${MAPTOOLS_HOST_TOML_INCLUDE}/toml++ ${CMAKE_BINARY_DIR}/toml-headers/toml++ SYMBOLIC)
+
 ExternalProject_Add(windows_programs
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${WINDOWS_BUILD_DIR}
@@ -20,6 +26,7 @@ ExternalProject_Add(windows_programs
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
     -DCMAKE_BUILD_TYPE=Release
     -DMAPTOOLS_WERROR=${MAPTOOLS_WERROR}
+    -DMAPTOOLS_TOML_HEADERS=${CMAKE_BINARY_DIR}/toml-headers
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
 ExternalProject_Add_Step(windows_programs zip
