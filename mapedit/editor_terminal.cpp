@@ -1,7 +1,6 @@
 // Curses on /dev/tty, the signal hooks around it, and key translation.
 #include "editor_terminal.h"
 
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -10,27 +9,24 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
+#include <string>
 #include <unistd.h>
 
+#include "escape_sequences.h"
 #include "terminal_signals.h"
+#include "tty.h"
 
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 25;
 constexpr int ESC = 0x1B;
-// Cancels an escape sequence the terminal may be in the middle of.
-constexpr char CANCEL[] = "\x18";
 
-int tty_fd = -1;
+Tty tty;
 FILE* tty_in = nullptr;
 FILE* tty_out = nullptr;
 SCREEN* curses_screen = nullptr;
-termios found_termios;
 // What the signal handlers write to leave curses' screen: made once, at start.
-char leave_text[256];
-std::size_t leave_length = 0;
+std::string leave_text;
 volatile sig_atomic_t redraw_wanted = 0;
 volatile sig_atomic_t reenter_wanted = 0;
 int shift_up_code = 0;
@@ -42,32 +38,28 @@ void add_leave(const char* capability)
     if (!text || text == reinterpret_cast<char*>(-1))
         return;
     std::size_t n = std::strlen(text);
-    if (leave_length + n >= sizeof leave_text)
-        return;
-    std::memcpy(leave_text + leave_length, text, n);
-    leave_length += n;
+    if (leave_text.size() + n < Tty::WAY_BACK_SIZE)
+        leave_text += text;
 }
 
-void restore_in_handler()
+// Curses' screen is up and its modes in force: what restore must undo.
+void arm_restore()
 {
-    std::size_t done = 0;
-    while (done < leave_length) {
-        ssize_t n = write(tty_fd, leave_text + done, leave_length - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    tcsetattr(tty_fd, TCSANOW, &found_termios);
+    tty.set_way_back(leave_text);
+    tty.note_modes_changed();
 }
 
-void on_reenter()
+void restore_in_handler(void* context)
+{
+    static_cast<Tty*>(context)->restore();
+}
+
+void on_reenter(void*)
 {
     reenter_wanted = 1;
 }
 
-void on_redraw()
+void on_redraw(void*)
 {
     redraw_wanted = 1;
 }
@@ -135,11 +127,11 @@ KeyPress translate_key(int code)
     return {Key::Other};
 }
 
+// Curses draws at the size the layout is made for.
 void resize_to_terminal()
 {
-    winsize size {};
-    if (ioctl(tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
-        resize_term(size.ws_row, size.ws_col);
+    TerminalSize size = tty.size();
+    resize_term(size.rows, size.columns);
 }
 
 bool fail(std::string& why, const char* reason)
@@ -153,18 +145,21 @@ bool fail(std::string& why, const char* reason)
 
 bool open_editor_terminal(std::string& why)
 {
-    tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty_fd < 0)
+    if (!tty.open() || !tty.save_modes())
         return fail(why, "no controlling terminal");
-    if (tcgetattr(tty_fd, &found_termios) != 0)
-        return fail(why, "no controlling terminal");
-    int out_fd = fcntl(tty_fd, F_DUPFD_CLOEXEC, 3);
-    tty_in = fdopen(tty_fd, "r");
+    // Curses' streams have descriptors of their own: the tty keeps its own to restore through.
+    int in_fd = fcntl(tty.fd(), F_DUPFD_CLOEXEC, 3);
+    int out_fd = fcntl(tty.fd(), F_DUPFD_CLOEXEC, 3);
+    tty_in = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
     tty_out = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
+    if (!tty_in && in_fd >= 0)
+        close(in_fd);
+    if (!tty_out && out_fd >= 0)
+        close(out_fd);
     if (!tty_in || !tty_out)
         return fail(why, "cannot open the terminal");
     // Caught before curses starts, so curses leaves these signals to us.
-    if (!catch_terminal_signals({restore_in_handler, on_reenter, on_redraw}))
+    if (!catch_terminal_signals({restore_in_handler, on_reenter, on_redraw, &tty}))
         return fail(why, "cannot catch signals");
     curses_screen = newterm(nullptr, tty_out, tty_in);
     if (!curses_screen)
@@ -172,10 +167,10 @@ bool open_editor_terminal(std::string& why)
     char* cup = tigetstr("cup");
     if (!cup || cup == reinterpret_cast<char*>(-1))
         return fail(why, "TERM names a terminal that cannot place the cursor");
-    std::memcpy(leave_text, CANCEL, sizeof CANCEL - 1);
-    leave_length = sizeof CANCEL - 1;
+    leave_text = CANCEL;
     for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"})
         add_leave(capability);
+    arm_restore();
     cbreak();
     noecho();
     nonl();
@@ -184,6 +179,9 @@ bool open_editor_terminal(std::string& why)
     nodelay(stdscr, TRUE);
     set_escdelay(ESCAPE_DELAY_MS);
     curs_set(0);
+    // Started from terminfo's size then; the layout takes the tty's fallback.
+    if (!tty.tells_size())
+        resize_to_terminal();
     shift_up_code = extended_key_code("kUP");
     shift_down_code = extended_key_code("kDN");
     return true;
@@ -201,10 +199,8 @@ void close_editor_terminal()
         std::fclose(tty_out);
     if (tty_in)
         std::fclose(tty_in);
-    else if (tty_fd >= 0)
-        close(tty_fd);
     tty_in = tty_out = nullptr;
-    tty_fd = -1;
+    tty.close();
 }
 
 TerminalInput next_terminal_input()
@@ -215,6 +211,7 @@ TerminalInput next_terminal_input()
             // The handler left curses' screen behind its back: leave properly
             // so that the next refresh sets everything up again.
             endwin();
+            arm_restore();
         }
         if (redraw_wanted) {
             redraw_wanted = 0;
@@ -224,7 +221,7 @@ TerminalInput next_terminal_input()
         int code = wgetch(stdscr);
         if (code != ERR)
             return {TerminalEvent::Key, translate_key(code)};
-        pollfd ready[2] = {{tty_fd, POLLIN, 0}, {terminal_signal_fd(), POLLIN, 0}};
+        pollfd ready[2] = {{tty.fd(), POLLIN, 0}, {terminal_signal_fd(), POLLIN, 0}};
         int n = poll(ready, 2, -1);
         if (n > 0 && ready[1].revents != 0)
             run_terminal_events();
@@ -236,10 +233,7 @@ TerminalInput next_terminal_input()
 
 TerminalSize editor_terminal_size()
 {
-    winsize size {};
-    if (ioctl(tty_fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
-        return {COLS, LINES, 0, 0};
-    return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+    return tty.size();
 }
 
 bool terminal_shows_braille()

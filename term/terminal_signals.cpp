@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
+
+#include "tty.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void on_ending_signal(int sig)
 {
     int saved_errno = errno;
     if (hooks.restore)
-        hooks.restore();
+        hooks.restore(hooks.context);
     raise_by_default(sig);
     errno = saved_errno;
 }
@@ -80,7 +81,7 @@ void on_stop_signal(int sig)
 {
     int saved_errno = errno;
     if (hooks.restore)
-        hooks.restore();
+        hooks.restore(hooks.context);
     raise_by_default(sig);
     // Continued.
     set_action(sig, on_stop_signal);
@@ -111,13 +112,6 @@ void drain_pipe()
     char bytes[64];
     while (read(pipe_ends[0], bytes, sizeof bytes) > 0) {
     }
-}
-
-std::int64_t now_ms()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 bool wait_readable(int fd, int timeout_ms, bool run_events)
@@ -213,9 +207,9 @@ void run_terminal_events()
     redraw_wanted = 0;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (reenter && hooks.reenter)
-        hooks.reenter();
+        hooks.reenter(hooks.context);
     if (redraw && hooks.redraw)
-        hooks.redraw();
+        hooks.redraw(hooks.context);
 }
 
 bool wait_for_input(int fd, int timeout_ms)

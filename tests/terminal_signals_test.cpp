@@ -39,9 +39,9 @@ void report(char letter)
 }
 
 const TerminalSignalHooks REPORTING_HOOKS = {
-    [] { report('R'); },
-    [] { report('E'); },
-    [] { report('D'); },
+    [](void*) { report('R'); },
+    [](void*) { report('E'); },
+    [](void*) { report('D'); },
 };
 
 struct Child {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "escape_sequences.h"
 #include "graph_caption.h"
 #include "graphics_surface.h"
 #include "label_layout.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr char CLEAR[] = "\x1b[2J";
 // One line of a narrow terminal.
 constexpr char HINT[] = "The graph cannot be shown here: MAPTOOLS_DISPLAY=png:FILE writes it to a file\r\n";
 
@@ -44,16 +44,7 @@ bool utf8_codeset()
 
 class TerminalDisplay final : public Display {
 public:
-    explicit TerminalDisplay(TerminalPicture picture) : picture_(picture), has_terminal_(open_session_terminal())
-    {
-        shown = this;
-    }
-
-    ~TerminalDisplay() override
-    {
-        close_session_terminal();
-        shown = nullptr;
-    }
+    explicit TerminalDisplay(TerminalPicture picture) : picture_(picture), has_terminal_(session_.open()) {}
 
     // Which picture is decided when a graphics mode is first asked for, so a
     // run that fails before then never touches the terminal.
@@ -70,12 +61,12 @@ public:
     void enter_mode(int mode) override
     {
         if (mode == MODE_TEXT) {
-            leave_picture_screen();
+            session_.leave_picture_screen();
             presented_ = nullptr;
-        } else if (picture_screen_up()) {
-            write_terminal(CLEAR);
-        } else if (enter_picture_screen(redraw_shown)) {
-            set_kitty_images(picture_ == TerminalPicture::Kitty);
+        } else if (session_.picture_screen_up()) {
+            session_.write(CLEAR_SCREEN);
+        } else if (session_.enter_picture_screen(redraw, this)) {
+            session_.set_kitty_images(picture_ == TerminalPicture::Kitty);
         }
     }
 
@@ -92,7 +83,7 @@ public:
     void present(const GraphicsSurface& surface) override
     {
         presented_ = &surface;
-        if (picture_screen_up())
+        if (session_.picture_screen_up())
             draw();
     }
 
@@ -105,7 +96,7 @@ private:
             return;
         picture_ = TerminalPicture::None;
         if (term_draws(std::getenv("TERM"))) {
-            TerminalAnswers answers = read_terminal_answers(ask_terminal(TERMINAL_QUERIES, answers_complete));
+            TerminalAnswers answers = read_terminal_answers(session_.ask(TERMINAL_QUERIES, answers_complete));
             picture_ = choose_picture(answers, known_iterm2_terminal(), utf8_codeset());
             sixel_limit_ = answers.sixel_limit;
             // Keys typed on another terminal than the wait's input are not the wait's.
@@ -113,7 +104,7 @@ private:
                 typed_ahead_ = std::move(answers.type_ahead);
         }
         if (picture_ == TerminalPicture::None)
-            write_terminal(HINT);
+            session_.write(HINT);
     }
 
     // Gives up when a newer size or a stop comes meanwhile: the wait draws again.
@@ -121,7 +112,7 @@ private:
     {
         if (!presented_)
             return;
-        TerminalSize size = session_terminal_size();
+        TerminalSize size = session_.size();
         bool coloured = screen_colours(*presented_) > 2;
         LabelLayout layout;
         if (caption_)
@@ -131,17 +122,12 @@ private:
         std::string out = terminal_picture(picture_, *presented_, layout.picture);
         if (!out.empty() && caption_)
             out += terminal_labels(layout, *caption_, size.columns, coloured);
-        write_picture(out);
+        session_.write_picture(out);
     }
 
-    static void redraw_shown()
-    {
-        if (shown)
-            shown->draw();
-    }
+    static void redraw(void* display) { static_cast<TerminalDisplay*>(display)->draw(); }
 
-    static inline TerminalDisplay* shown = nullptr;
-
+    mutable TerminalSession session_; // asked once, from the const choice
     mutable TerminalPicture picture_;
     mutable SixelLimit sixel_limit_ = DEFAULT_SIXEL_LIMIT;
     mutable std::string typed_ahead_;
