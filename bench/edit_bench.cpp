@@ -47,12 +47,12 @@ void edit(benchmark::State& state, const Selection& selection, EditOperation ope
 
 void BM_edit_and_undo_one_cell(benchmark::State& state)
 {
-    edit(state, Selection::single({TableId::Fuel, 4, 4}), EditOperation::add(1));
+    edit(state, Selection::single({MapTable::Fuel, 4, 4}), EditOperation::add(1));
 }
 
 void BM_smooth_and_undo_whole_timing_table(benchmark::State& state)
 {
-    Selection all = Selection::between({TableId::Timing, 0, 0}, {TableId::Timing, 13, 14});
+    Selection all = Selection::between({MapTable::Timing, 0, 0}, {MapTable::Timing, 13, 14});
     MapBytes bytes = bytes_of(document().tables);
     // Rough values, so the smooth changes every cell.
     for (int r = 0; r < TIMING_ROWS; ++r)
@@ -76,7 +76,7 @@ void BM_tables_with(benchmark::State& state)
 void BM_write_and_read_back(benchmark::State& state)
 {
     MapBytes bytes = bytes_of(document().tables);
-    apply_step(bytes, plan_edit(bytes, Selection::between({TableId::Fuel, 0, 0}, {TableId::Fuel, 8, 8}),
+    apply_step(bytes, plan_edit(bytes, Selection::between({MapTable::Fuel, 0, 0}, {MapTable::Fuel, 8, 8}),
                                 EditOperation::add(3)));
     MapTables expected = tables_with(bytes, document().tables);
     for (auto _ : state) {

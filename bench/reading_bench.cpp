@@ -95,7 +95,7 @@ void BM_scan_map_values(benchmark::State& state)
         MapValues values;
         int rows = 0;
         while (read_text_line(reader, line))
-            rows += row_kind(scan_map_values(line.view(), values)) != RowKind::None;
+            rows += row_table(scan_map_values(line.view(), values)).has_value();
         benchmark::DoNotOptimize(rows);
     });
 }

@@ -6,24 +6,21 @@
 namespace {
 
 template <typename Table>
-void place_table(EpromImage& image, std::size_t address, const Table& table)
+void place_table(EpromImage& image, MapTable id, const Table& table)
 {
-    for (const auto& row : table) {
-        for (std::int16_t value : row)
-            image.bytes[address++] = image_byte(value);
-    }
+    for_each_cell(id, [&](Cell cell) { image.bytes[cell_address(cell)] = image_byte(at(table, cell)); });
 }
 
 }
 
 void place_timing_table(EpromImage& image, const TimingTable& table)
 {
-    place_table(image, TIMING_TABLE_ADDRESS, table);
+    place_table(image, MapTable::Timing, table);
 }
 
 void place_fuel_table(EpromImage& image, const FuelTable& table)
 {
-    place_table(image, FUEL_TABLE_ADDRESS, table);
+    place_table(image, MapTable::Fuel, table);
 }
 
 void mirror_top_quarter(EpromImage& image)

@@ -1,4 +1,4 @@
-// The 4 KB EPROM image, the places of the two tables in it and the mirroring.
+// The 4 KB EPROM image, the two tables placed in it and the mirroring.
 #pragma once
 
 #include <array>
@@ -10,11 +10,8 @@
 constexpr std::size_t EPROM_BYTES = 4096;
 constexpr std::size_t QUARTER_BYTES = EPROM_BYTES / 4;
 constexpr std::size_t TOP_QUARTER = 3 * QUARTER_BYTES;
-constexpr std::size_t TIMING_TABLE_ADDRESS = 0x0C1A;
-constexpr std::size_t FUEL_TABLE_ADDRESS = 0x0EB8;
 
-static_assert(TIMING_TABLE_ADDRESS + TIMING_ROWS * TIMING_COLUMNS - 1 == 0x0CEB);
-static_assert(FUEL_TABLE_ADDRESS + FUEL_ROWS * FUEL_COLUMNS - 1 == 0x0F08);
+static_assert(table_span(MapTable::Timing).first >= TOP_QUARTER && table_span(MapTable::Fuel).last < EPROM_BYTES);
 
 // The byte the image gets for a value as written: its low 8 bits, so -1 becomes 0xFF.
 constexpr std::uint8_t image_byte(std::int16_t value)

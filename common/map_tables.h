@@ -3,43 +3,41 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-constexpr int TIMING_ROWS = 14;
-constexpr int TIMING_COLUMNS = 15;
-constexpr int FUEL_ROWS = 9;
-constexpr int FUEL_COLUMNS = 9;
+#include "map_table.h"
 
 // One slot more than the longest row, so a line of too many values is told apart.
 constexpr int MAX_MAP_VALUES = TIMING_COLUMNS + 1;
 
-using TimingTable = std::array<std::array<std::int16_t, TIMING_COLUMNS>, TIMING_ROWS>;
-using FuelTable = std::array<std::array<std::int16_t, FUEL_COLUMNS>, FUEL_ROWS>;
+// A table's cells held row by row, as values or as bytes.
+template <typename Value, MapTable Table>
+using TableGrid = std::array<std::array<Value, table_columns(Table)>, table_rows(Table)>;
+
+using TimingTable = TableGrid<std::int16_t, MapTable::Timing>;
+using FuelTable = TableGrid<std::int16_t, MapTable::Fuel>;
 using MapValues = std::array<std::int16_t, MAX_MAP_VALUES>;
 
-enum class RowKind {
-    None,
-    Timing,
-    Fuel,
-};
-
-// The kind of a line from the count scan_map_values gave for it.
-constexpr RowKind row_kind(int count)
+// The table whose row a line is, from the count scan_map_values gave for it;
+// none for a line of any other count.
+constexpr std::optional<MapTable> row_table(int count)
 {
     if (count == TIMING_COLUMNS)
-        return RowKind::Timing;
+        return MapTable::Timing;
     if (count == FUEL_COLUMNS)
-        return RowKind::Fuel;
-    return RowKind::None;
+        return MapTable::Fuel;
+    return std::nullopt;
 }
 
-// Scans a line with max_count (10 or 16) and tells its kind; values gets what was scanned.
-RowKind classify_map_line(std::string_view line, int max_count, MapValues& values);
+// Scans a line with max_count (10 or 16) and tells whose row it is; values gets what was scanned.
+std::optional<MapTable> classify_map_line(std::string_view line, int max_count, MapValues& values);
 
 // A table being filled: rows go in the order they were accepted.
-template <typename Table>
+template <MapTable Table>
 struct TableFill {
-    Table table {};
+    static constexpr MapTable id = Table;
+    TableGrid<std::int16_t, Table> table {};
     int rows = 0;
 
     bool full() const { return rows == static_cast<int>(table.size()); }
@@ -55,5 +53,5 @@ struct TableFill {
     }
 };
 
-using TimingFill = TableFill<TimingTable>;
-using FuelFill = TableFill<FuelTable>;
+using TimingFill = TableFill<MapTable::Timing>;
+using FuelFill = TableFill<MapTable::Fuel>;

@@ -14,7 +14,7 @@ bool read_fuel_table(TextInput& input, FuelFill& fuel)
     while (!fuel.full()) {
         if (!read_text_line(input, line))
             return false;
-        if (classify_map_line(line.view(), VIEWER_MAX_VALUES, values) == RowKind::Fuel)
+        if (classify_map_line(line.view(), VIEWER_MAX_VALUES, values) == MapTable::Fuel)
             fuel.store(values);
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <type_traits>
 
@@ -35,7 +36,7 @@ bool read_map_tables(TextInput& input, TablesRead read, TableFills& tables);
 // A row the loop is about to store, and where its values were written. Valid
 // only during the call: the spans belong to the line just read.
 struct StoredRow {
-    RowKind table;                     // Timing or Fuel
+    MapTable table;
     int row;                           // its place in that table
     std::size_t line_offset;           // of the line's first character, as line_offset gives it
     std::span<const FieldSpan> fields; // one a column, within the line
@@ -66,27 +67,27 @@ bool read_tables(TextInput& input, TablesRead read, TableFills& tables, Observer
     TextLine line;
     MapValues values;
     std::array<FieldSpan, MAX_MAP_VALUES> spans;
-    auto store = [&](auto& fill, RowKind table) {
+    auto store = [&](auto& fill) {
         if constexpr (observed) {
             if (fill.full())
                 return;
-            auto columns = fill.table[0].size();
-            observer(StoredRow {table, fill.rows, line_offset(input, line), std::span(spans).first(columns)});
+            auto columns = static_cast<std::size_t>(table_columns(fill.id));
+            observer(StoredRow {fill.id, fill.rows, line_offset(input, line), std::span(spans).first(columns)});
         }
         fill.store(values);
     };
     while (!(tables.timing.full() && (read == TablesRead::Timing || tables.fuel.full()))) {
         if (!read_text_line(input, line))
             return false;
-        RowKind kind;
+        std::optional<MapTable> table;
         if constexpr (observed)
-            kind = row_kind(scan_map_fields(line.view(), values, spans));
+            table = row_table(scan_map_fields(line.view(), values, spans));
         else
-            kind = classify_map_line(line.view(), MAX_MAP_VALUES, values);
-        if (kind == RowKind::Timing)
-            store(tables.timing, kind);
-        else if (kind == RowKind::Fuel && read == TablesRead::TimingAndFuel)
-            store(tables.fuel, kind);
+            table = classify_map_line(line.view(), MAX_MAP_VALUES, values);
+        if (table == MapTable::Timing)
+            store(tables.timing);
+        else if (table == MapTable::Fuel && read == TablesRead::TimingAndFuel)
+            store(tables.fuel);
     }
     return true;
 }

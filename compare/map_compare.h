@@ -5,8 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
-#include <tuple>
 
 #include "eprom_image.h"
 #include "map_source.h"
@@ -17,7 +17,7 @@ constexpr bool fits_byte(std::int16_t value)
     return value >= 0 && value <= 0xFF;
 }
 
-constexpr int MAX_TABLE_CELLS = TIMING_ROWS * TIMING_COLUMNS;
+constexpr int MAX_TABLE_CELLS = table_cells(MapTable::Timing);
 
 // Rows and columns count from 0; address is the cell's place in the EPROM.
 struct CellChange {
@@ -56,14 +56,6 @@ TableChanges compare_fuel_tables(const FuelTable& a, const FuelTable& b);
 OddValues values_outside_bytes(const TimingTable& table);
 OddValues values_outside_bytes(const FuelTable& table);
 
-// An inclusive range of addresses.
-struct AddressRange {
-    std::uint16_t first;
-    std::uint16_t last;
-
-    constexpr std::size_t size() const { return std::size_t(last) - first + 1; }
-};
-
 // Differing bytes alternate with equal ones at most, in each of the three
 // stretches around the tables.
 constexpr std::size_t MAX_ADDRESS_RANGES = EPROM_BYTES / 2 + 2;
@@ -78,22 +70,15 @@ struct AddressRanges {
 // Whether address lies in the timing or the fuel table of the top quarter.
 constexpr bool in_tables(std::size_t address)
 {
-    return (address >= TIMING_TABLE_ADDRESS && address < TIMING_TABLE_ADDRESS + TIMING_ROWS * TIMING_COLUMNS)
-        || (address >= FUEL_TABLE_ADDRESS && address < FUEL_TABLE_ADDRESS + FUEL_ROWS * FUEL_COLUMNS);
+    return table_span(MapTable::Timing).holds(address) || table_span(MapTable::Fuel).holds(address);
 }
 
 // The longest runs of consecutive addresses outside the tables whose bytes differ, in order.
 AddressRanges differing_ranges_outside_tables(const EpromImage& a, const EpromImage& b);
 
-enum class TableCopy {
-    None,
-    Timing,
-    Fuel,
-};
-
 // The table whose copy in a lower quarter (where a merge mirrors the top one)
 // holds the whole range, if one does.
-TableCopy table_copy_holding(const AddressRange& range);
+std::optional<MapTable> table_copy_holding(const AddressRange& range);
 
 // One table of A against the same table of B. Only tables complete in both
 // are compared; otherwise changes is empty.
@@ -105,12 +90,12 @@ struct TableComparison {
     OddValues odd_a; // values compared as their image bytes
     OddValues odd_b;
 
-    bool compared() const { return rows_a == rows_b && rows_a == table_rows; }
+    bool compared() const { return rows_a == rows_b && rows_a == rows; }
     // A table one side holds and the other does not counts as a difference.
-    bool differs() const { return changes.count > 0 || (rows_a == table_rows) != (rows_b == table_rows); }
+    bool differs() const { return changes.count > 0 || (rows_a == rows) != (rows_b == rows); }
 
-    static constexpr int table_rows = static_cast<int>(std::tuple_size_v<decltype(Fill::table)>);
-    static constexpr int cells = table_rows * static_cast<int>(std::tuple_size_v<typename decltype(Fill::table)::value_type>);
+    static constexpr int rows = table_rows(Fill::id);
+    static constexpr int cells = table_cells(Fill::id);
 };
 
 struct MapComparison {

@@ -21,13 +21,10 @@ bool blank(std::string_view line)
 }
 
 template <typename Fill>
-void fill_from_image(Fill& fill, const EpromImage& image, std::size_t address)
+void fill_from_image(Fill& fill, const EpromImage& image)
 {
-    for (auto& row : fill.table) {
-        for (auto& value : row)
-            value = image.bytes[address++];
-    }
-    fill.rows = static_cast<int>(fill.table.size());
+    for_each_cell(Fill::id, [&](Cell cell) { at(fill.table, cell) = image.bytes[cell_address(cell)]; });
+    fill.rows = table_rows(Fill::id);
 }
 
 LoadFailure read_image(TextInput& input, const TextLine& first, MapSource& source)
@@ -38,8 +35,8 @@ LoadFailure read_image(TextInput& input, const TextLine& first, MapSource& sourc
         failure = try_load_intel_hex(input, source.image);
     if (failure.failed())
         return failure;
-    fill_from_image(source.timing, source.image, TIMING_TABLE_ADDRESS);
-    fill_from_image(source.fuel, source.image, FUEL_TABLE_ADDRESS);
+    fill_from_image(source.timing, source.image);
+    fill_from_image(source.fuel, source.image);
     return {};
 }
 
@@ -50,10 +47,10 @@ LoadFailure read_map_text(TextInput& input, const TextLine& first, MapSource& so
     source.kind = SourceKind::MapText;
     TableFills tables;
     MapValues values;
-    RowKind kind = classify_map_line(first.view(), MAX_MAP_VALUES, values);
-    if (kind == RowKind::Timing)
+    std::optional<MapTable> table = classify_map_line(first.view(), MAX_MAP_VALUES, values);
+    if (table == MapTable::Timing)
         tables.timing.store(values);
-    else if (kind == RowKind::Fuel)
+    else if (table == MapTable::Fuel)
         tables.fuel.store(values);
     bool complete = read_map_tables(input, TablesRead::TimingAndFuel, tables);
     source.timing = tables.timing;

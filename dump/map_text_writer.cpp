@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::string_view TIMING_HEADING = "Timing table: 14 rows of 15 values from 0x0C1A";
-constexpr std::string_view FUEL_HEADING = "Fuel table: 9 rows of 9 values from 0x0EB8";
 constexpr std::string_view QUARTERS_NOTE =
     "Note: the lower three quarters of this image differ from the top one; a merge replaces them.";
 
@@ -40,6 +38,17 @@ struct TextBuffer {
         }
         line({text, n});
     }
+
+    // The table's heading, then its rows as the image holds them.
+    void table(const EpromImage& image, MapTable id)
+    {
+        char heading[64];
+        int n = std::snprintf(heading, sizeof heading, "%s table: %d rows of %d values from 0x%04X", table_title(id),
+                              table_rows(id), table_columns(id), unsigned(table_span(id).first));
+        line({heading, static_cast<std::size_t>(n)});
+        for (int r = 0; r < table_rows(id); ++r)
+            row(image.bytes.data() + cell_address({id, r, 0}), table_columns(id));
+    }
 };
 
 }
@@ -49,12 +58,8 @@ bool write_map_text(const EpromImage& image, std::FILE* out)
     TextBuffer text;
     if (lower_quarters_differ(image))
         text.line(QUARTERS_NOTE);
-    text.line(TIMING_HEADING);
-    for (int r = 0; r < TIMING_ROWS; ++r)
-        text.row(image.bytes.data() + TIMING_TABLE_ADDRESS + r * TIMING_COLUMNS, TIMING_COLUMNS);
+    text.table(image, MapTable::Timing);
     text.line("");
-    text.line(FUEL_HEADING);
-    for (int r = 0; r < FUEL_ROWS; ++r)
-        text.row(image.bytes.data() + FUEL_TABLE_ADDRESS + r * FUEL_COLUMNS, FUEL_COLUMNS);
+    text.table(image, MapTable::Fuel);
     return std::fwrite(text.chars.data(), 1, text.used, out) == text.used;
 }

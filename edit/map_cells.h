@@ -1,5 +1,5 @@
-// The cells of the two tables as the editor addresses them, and the two forms
-// of their values: as the file reads (int16) and as the image gets them (a byte).
+// The two forms of the tables' values: as the file reads (int16) and as the
+// image gets them (a byte).
 #pragma once
 
 #include <array>
@@ -8,33 +8,6 @@
 
 #include "eprom_image.h"
 #include "map_tables.h"
-
-enum class TableId : std::uint8_t {
-    Timing,
-    Fuel,
-};
-
-constexpr int table_rows(TableId table)
-{
-    return table == TableId::Timing ? TIMING_ROWS : FUEL_ROWS;
-}
-
-constexpr int table_columns(TableId table)
-{
-    return table == TableId::Timing ? TIMING_COLUMNS : FUEL_COLUMNS;
-}
-
-// Rows and columns count from 0, as the tables hold them.
-struct Cell {
-    TableId table = TableId::Timing;
-    int row = 0;
-    int column = 0;
-
-    friend constexpr bool operator==(const Cell&, const Cell&) = default;
-};
-
-// The cell's address in the image: the tables lie there row after row.
-std::size_t cell_address(Cell cell);
 
 // Both tables as the merge programs read them: each value as scanned, -15 to 255.
 struct MapTables {
@@ -47,8 +20,8 @@ struct MapTables {
     friend bool operator==(const MapTables&, const MapTables&) = default;
 };
 
-using TimingBytes = std::array<std::array<std::uint8_t, TIMING_COLUMNS>, TIMING_ROWS>;
-using FuelBytes = std::array<std::array<std::uint8_t, FUEL_COLUMNS>, FUEL_ROWS>;
+using TimingBytes = TableGrid<std::uint8_t, MapTable::Timing>;
+using FuelBytes = TableGrid<std::uint8_t, MapTable::Fuel>;
 
 // The editor's values: the bytes the image gets. Every edit works on these, so
 // a value never leaves 00..FF and a file's -1 is edited as the FF it puts in

@@ -11,9 +11,7 @@
 
 ByteRange MapDocument::field(Cell cell) const
 {
-    auto r = static_cast<std::size_t>(cell.row);
-    auto c = static_cast<std::size_t>(cell.column);
-    return cell.table == TableId::Timing ? timing_fields[r][c] : fuel_fields[r][c];
+    return cell.table == MapTable::Timing ? at(timing_fields, cell) : at(fuel_fields, cell);
 }
 
 std::string_view MapDocument::field_text(Cell cell) const
@@ -35,7 +33,7 @@ EditError parse_map_document(std::string bytes, MapDocument& document)
             for (std::size_t c = 0; c < row.size(); ++c)
                 row[c] = {stored.line_offset + stored.fields[c].begin, stored.line_offset + stored.fields[c].end};
         };
-        if (stored.table == RowKind::Timing)
+        if (stored.table == MapTable::Timing)
             place(document.timing_fields);
         else
             place(document.fuel_fields);

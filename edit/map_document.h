@@ -20,8 +20,8 @@ struct ByteRange {
     friend bool operator==(const ByteRange&, const ByteRange&) = default;
 };
 
-using TimingFields = std::array<std::array<ByteRange, TIMING_COLUMNS>, TIMING_ROWS>;
-using FuelFields = std::array<std::array<ByteRange, FUEL_COLUMNS>, FUEL_ROWS>;
+using TimingFields = TableGrid<ByteRange, MapTable::Timing>;
+using FuelFields = TableGrid<ByteRange, MapTable::Fuel>;
 
 // The rows are the ones mapmerge takes: the first 14 timing rows and the first
 // 9 fuel rows, read by its own loop (DOS text rules, 254-character pieces,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "map_text_reading.h"
@@ -16,15 +17,12 @@ struct Replacement {
 };
 
 void add_replacements(std::vector<Replacement>& out, const MapDocument& document, const MapBytes& bytes,
-                      TableId table)
+                      MapTable table)
 {
-    for (int row = 0; row < table_rows(table); ++row) {
-        for (int column = 0; column < table_columns(table); ++column) {
-            Cell cell {table, row, column};
-            if (bytes.get(cell) != image_byte(document.tables.value(cell)))
-                out.push_back({document.field(cell), bytes.get(cell)});
-        }
-    }
+    for_each_cell(table, [&](Cell cell) {
+        if (bytes.get(cell) != image_byte(document.tables.value(cell)))
+            out.push_back({document.field(cell), bytes.get(cell)});
+    });
 }
 
 const char HEX_DIGITS[] = "0123456789ABCDEF";
@@ -44,7 +42,7 @@ std::string written(std::int16_t value)
 
 std::string cell_name(Cell cell)
 {
-    return std::string(cell.table == TableId::Timing ? "timing" : "fuel") + " row " + std::to_string(cell.row)
+    return std::string(table_name(cell.table)) + " row " + std::to_string(cell.row)
         + ", column " + std::to_string(cell.column);
 }
 
@@ -53,8 +51,8 @@ std::string cell_name(Cell cell)
 std::string write_map_text(const MapDocument& document, const MapBytes& bytes)
 {
     std::vector<Replacement> replacements;
-    add_replacements(replacements, document, bytes, TableId::Timing);
-    add_replacements(replacements, document, bytes, TableId::Fuel);
+    for (MapTable table : MAP_TABLES)
+        add_replacements(replacements, document, bytes, table);
     std::sort(replacements.begin(), replacements.end(),
               [](const Replacement& a, const Replacement& b) { return a.field.begin < b.field.begin; });
 
@@ -77,22 +75,24 @@ EditError check_read_back(std::string_view text, const MapTables& expected)
     TableFills read;
     attach_text_memory(*input, text.data(), text.size());
     if (!read_map_tables(*input, TablesRead::TimingAndFuel, read)) {
-        bool timing_short = !read.timing.full();
+        MapTable short_table = read.timing.full() ? MapTable::Fuel : MapTable::Timing;
+        int rows = short_table == MapTable::Timing ? read.timing.rows : read.fuel.rows;
         return EditError::suite(SuiteFailure::Incomplete,
-                                "Could not save: the new text would hold "
-                                    + std::to_string(timing_short ? read.timing.rows : read.fuel.rows) + " of the "
-                                    + (timing_short ? "14 timing rows" : "9 fuel rows"));
+                                "Could not save: the new text would hold " + std::to_string(rows) + " of the "
+                                    + std::to_string(table_rows(short_table)) + " " + table_name(short_table)
+                                    + " rows");
     }
     MapTables tables {read.timing.table, read.fuel.table};
-    for (TableId table : {TableId::Timing, TableId::Fuel}) {
-        for (int row = 0; row < table_rows(table); ++row) {
-            for (int column = 0; column < table_columns(table); ++column) {
-                Cell cell {table, row, column};
-                if (tables.value(cell) != expected.value(cell))
-                    return EditError::suite(SuiteFailure::InvalidArgument, "Could not save: " + cell_name(cell) + " would read " + written(tables.value(cell))
-                                    + " instead of " + written(expected.value(cell)));
-            }
-        }
+    for (MapTable table : MAP_TABLES) {
+        std::optional<Cell> differing;
+        for_each_cell(table, [&](Cell cell) {
+            if (!differing && tables.value(cell) != expected.value(cell))
+                differing = cell;
+        });
+        if (differing)
+            return EditError::suite(SuiteFailure::InvalidArgument, "Could not save: " + cell_name(*differing)
+                                        + " would read " + written(tables.value(*differing)) + " instead of "
+                                        + written(expected.value(*differing)));
     }
     return {};
 }

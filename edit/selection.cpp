@@ -14,7 +14,7 @@ int clamp_to(int value, int count)
 
 Selection Selection::between(Cell anchor, Cell cursor)
 {
-    TableId table = cursor.table;
+    MapTable table = cursor.table;
     int rows = table_rows(table);
     int columns = table_columns(table);
     int anchor_row = clamp_to(anchor.row, rows);

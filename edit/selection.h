@@ -6,7 +6,7 @@
 // Inclusive bounds, first <= last; always inside its table. The corner the
 // selection was started from is the screen's to keep.
 struct Selection {
-    TableId table = TableId::Timing;
+    MapTable table = MapTable::Timing;
     int first_row = 0;
     int first_column = 0;
     int last_row = 0;

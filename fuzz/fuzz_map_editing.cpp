@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(document.tables.timing == merged.timing.table && document.tables.fuel == merged.fuel.table);
-    for (TableId table : {TableId::Timing, TableId::Fuel}) {
+    for (MapTable table : {MapTable::Timing, MapTable::Fuel}) {
         for (int r = 0; r < table_rows(table); ++r) {
             for (int c = 0; c < table_columns(table); ++c) {
                 std::string_view written = document.field_text({table, r, c});
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     MapBytes bytes = bytes_of(document.tables);
     for (std::size_t i = 0; i < edits; ++i, edit += EDIT_BYTES) {
-        TableId table = edit[0] & 0x80 ? TableId::Fuel : TableId::Timing;
+        MapTable table = edit[0] & 0x80 ? MapTable::Fuel : MapTable::Timing;
         Selection selection = Selection::between({table, edit[1] % 16, edit[2] % 16}, {table, edit[3] >> 4, edit[3] & 0xF});
         apply_step(bytes, plan_edit(bytes, selection, operation_of(edit[0] & 0x7F, edit[4])));
     }
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Walk the changed fields in file order: all between them is kept.
     std::vector<ByteRange> changed;
     bool may_read_otherwise = false;
-    for (TableId table : {TableId::Timing, TableId::Fuel}) {
+    for (MapTable table : {MapTable::Timing, MapTable::Fuel}) {
         for (int r = 0; r < table_rows(table); ++r) {
             for (int c = 0; c < table_columns(table); ++c) {
                 Cell cell {table, r, c};

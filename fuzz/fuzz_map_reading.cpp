@@ -31,11 +31,11 @@ static std::vector<std::string> naive_lines(std::string_view bytes)
 }
 
 template <typename Fill>
-static void collect(Fill& fill, RowKind kind, const std::vector<std::string>& lines, int max_count)
+static void collect(Fill& fill, const std::vector<std::string>& lines, int max_count)
 {
     MapValues values;
     for (const std::string& line : lines) {
-        if (classify_map_line(line, max_count, values) == kind)
+        if (classify_map_line(line, max_count, values) == Fill::id)
             fill.store(values);
     }
 }
@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TimingFill timing;
     FuelFill fuel;
-    collect(timing, RowKind::Timing, lines, MAX_MAP_VALUES);
-    collect(fuel, RowKind::Fuel, lines, MAX_MAP_VALUES);
+    collect(timing, lines, MAX_MAP_VALUES);
+    collect(fuel, lines, MAX_MAP_VALUES);
     for (TablesRead read : {TablesRead::TimingAndFuel, TablesRead::Timing}) {
         bool takes_fuel = read == TablesRead::TimingAndFuel;
         TableFills tables;
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     FuelFill viewer_fuel;
-    collect(viewer_fuel, RowKind::Fuel, lines, VIEWER_MAX_VALUES);
+    collect(viewer_fuel, lines, VIEWER_MAX_VALUES);
     FuelFill read_fuel;
     attach_bytes(input, data + 1, size - 1, read_limit);
     bool complete = read_fuel_table(input, read_fuel);

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(failure.code == code);
         if (code == 0)
             check(source.image.bytes == image.bytes && source.timing.full() && source.fuel.full()
-                  && source.timing.table[0][0] == image.bytes[TIMING_TABLE_ADDRESS]
-                  && source.fuel.table[8][8] == image.bytes[FUEL_TABLE_ADDRESS + 80]);
+                  && source.timing.table[0][0] == image.bytes[cell_address({MapTable::Timing, 0, 0})]
+                  && source.fuel.table[8][8] == image.bytes[cell_address({MapTable::Fuel, 8, 8})]);
     } else {
         check(source.kind == SourceKind::MapText);
         TableFills tables;

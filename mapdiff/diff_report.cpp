@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -47,7 +48,7 @@ void odd_value_notes(Report& report, char side, const OddValues& odd)
 template <typename Fill>
 void grid(Report& report, const TableComparison<Fill>& table, int columns)
 {
-    constexpr int rows = TableComparison<Fill>::table_rows;
+    constexpr int rows = TableComparison<Fill>::rows;
     report.text("   ");
     for (int c = 0; c < columns; ++c)
         report.text(" %2d", c);
@@ -79,7 +80,7 @@ void change_lines(Report& report, const TableChanges& changes)
 template <typename Fill>
 void table_section(Report& report, const char* name, const TableComparison<Fill>& table, int columns)
 {
-    constexpr int rows = TableComparison<Fill>::table_rows;
+    constexpr int rows = TableComparison<Fill>::rows;
     if (!table.compared()) {
         bool in_a = table.rows_a == rows, in_b = table.rows_b == rows;
         if (!in_a && !in_b)
@@ -126,9 +127,8 @@ void range_line(Report& report, const EpromImage& a, const EpromImage& b, const 
             report.text(" %02X", b.bytes[at]);
     }
     // Two merged images differ there wherever their tables do.
-    TableCopy copy = table_copy_holding(range);
-    if (copy != TableCopy::None)
-        report.text("  in the copy of the %s table", copy == TableCopy::Timing ? "timing" : "fuel");
+    if (std::optional<MapTable> copy = table_copy_holding(range))
+        report.text("  in the copy of the %s table", table_name(*copy));
     report.end_line();
 }
 

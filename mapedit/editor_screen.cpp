@@ -33,13 +33,13 @@ void put_text(int row, int column, const std::string& text, int width)
     mvaddnstr(row, column, text.c_str(), width);
 }
 
-void draw_grid(const EditorState& state, TableId table, const PaneRect& pane)
+void draw_grid(const EditorState& state, MapTable table, const PaneRect& pane)
 {
     bool active = state.cursor.table == table;
     int rows = table_rows(table), columns = table_columns(table);
     attr_t title_attr = active ? A_BOLD : A_NORMAL;
     attron(title_attr);
-    put_text(pane.top, pane.left, table == TableId::Timing ? "Timing table" : "Fuel table", pane.columns);
+    put_text(pane.top, pane.left, std::string(table_title(table)) + " table", pane.columns);
     attroff(title_attr);
     char text[8];
     for (int c = 0; c < columns; ++c) {
@@ -82,7 +82,7 @@ std::string graph_caption(const EditorState& state, int timing_top)
     const Cell& c = state.cursor;
     char scale[16];
     std::snprintf(scale, sizeof scale, "%02X", timing_top);
-    if (c.table == TableId::Timing)
+    if (c.table == MapTable::Timing)
         return "Timing row " + std::to_string(c.row) + " (bright) and column " + std::to_string(c.column) +
                ", 00 to " + scale;
     bool per_column = state.orientation == CurveOrientation::PerColumn;
@@ -102,7 +102,7 @@ double cell_aspect(const TerminalSize& size)
 // (a move along the highlighted curve) draws nothing again.
 struct GraphInputs {
     MapTables tables;
-    TableId table;
+    MapTable table;
     int first; // the timing row, or the highlighted fuel curve
     int second; // the timing column
     CurveOrientation orientation;
@@ -127,7 +127,7 @@ MapTables tables_of(const MapBytes& bytes)
 GraphInputs graph_inputs(const EditorState& state, const BraillePicture& picture)
 {
     const Cell& c = state.cursor;
-    bool timing = c.table == TableId::Timing;
+    bool timing = c.table == MapTable::Timing;
     bool per_column = state.orientation == CurveOrientation::PerColumn;
     return {tables_of(state.session.bytes()), c.table, timing || !per_column ? c.row : c.column, timing ? c.column : 0,
             state.orientation, picture.dots_wide, picture.dots_high};
@@ -198,7 +198,7 @@ void draw_graph(const EditorState& state, const PaneRect& pane, const TerminalSi
     if (!drawn || !(*drawn == inputs)) {
         const Cell& c = state.cursor;
         MapTables reference = state.reference ? tables_of(state.reference->bytes) : MapTables {};
-        if (c.table == TableId::Timing) {
+        if (c.table == MapTable::Timing) {
             const TimingTable* shown = state.reference && state.reference->timing ? &reference.timing : nullptr;
             timing_top = timing_scale_top(inputs.tables.timing, shown);
             draw_timing_view(graph, inputs.tables.timing, shown, c.row, c.column);
@@ -298,8 +298,8 @@ void draw_editor(const EditorState& state, const TerminalSize& size, bool braill
         put_text(0, 0, "The window is too small for mapedit: it needs 78 by 17, or 47 by 29.", size.columns);
         put_text(1, 0, "q quits.", size.columns);
     } else {
-        draw_grid(state, TableId::Timing, layout.timing);
-        draw_grid(state, TableId::Fuel, layout.fuel);
+        draw_grid(state, MapTable::Timing, layout.timing);
+        draw_grid(state, MapTable::Fuel, layout.fuel);
         draw_graph(state, layout.graph, size, braille);
         draw_status(state, layout.status_row, size.columns);
         if (state.help)

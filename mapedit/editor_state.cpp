@@ -9,28 +9,23 @@
 
 namespace {
 
-constexpr int CELL_COUNT = TIMING_ROWS * TIMING_COLUMNS + FUEL_ROWS * FUEL_COLUMNS;
+constexpr int TIMING_CELLS = table_cells(MapTable::Timing);
+constexpr int CELL_COUNT = TIMING_CELLS + table_cells(MapTable::Fuel);
 constexpr std::size_t MAX_TYPED = 12;
 
 // Every cell in one order, timing first, row by row: for stepping through differences.
 Cell cell_at(int index)
 {
-    if (index < TIMING_ROWS * TIMING_COLUMNS)
-        return {TableId::Timing, index / TIMING_COLUMNS, index % TIMING_COLUMNS};
-    index -= TIMING_ROWS * TIMING_COLUMNS;
-    return {TableId::Fuel, index / FUEL_COLUMNS, index % FUEL_COLUMNS};
+    MapTable table = index < TIMING_CELLS ? MapTable::Timing : MapTable::Fuel;
+    if (table == MapTable::Fuel)
+        index -= TIMING_CELLS;
+    return {table, index / table_columns(table), index % table_columns(table)};
 }
 
 int index_of(Cell cell)
 {
-    if (cell.table == TableId::Timing)
-        return cell.row * TIMING_COLUMNS + cell.column;
-    return TIMING_ROWS * TIMING_COLUMNS + cell.row * FUEL_COLUMNS + cell.column;
-}
-
-const char* table_name(TableId table)
-{
-    return table == TableId::Timing ? "Timing" : "Fuel";
+    int first = cell.table == MapTable::Timing ? 0 : TIMING_CELLS;
+    return first + cell.row * table_columns(cell.table) + cell.column;
 }
 
 std::string hex2(int value)
@@ -207,7 +202,7 @@ std::optional<std::uint8_t> reference_byte(const EditorState& state, Cell cell)
 {
     if (!state.reference)
         return std::nullopt;
-    bool held = cell.table == TableId::Timing ? state.reference->timing : state.reference->fuel;
+    bool held = cell.table == MapTable::Timing ? state.reference->timing : state.reference->fuel;
     if (!held)
         return std::nullopt;
     return state.reference->bytes.get(cell);
@@ -351,7 +346,7 @@ std::string status_line(const EditorState& state)
     const Cell& c = state.cursor;
     int value = state.session.byte(c);
     char text[160];
-    std::snprintf(text, sizeof text, "%s row %d col %d  0x%04zX  %02X = %d  opened %02X", table_name(c.table),
+    std::snprintf(text, sizeof text, "%s row %d col %d  0x%04zX  %02X = %d  opened %02X", table_title(c.table),
                   c.row, c.column, cell_address(c), value, value, image_byte(state.session.opened_value(c)));
     std::string line = text;
     if (std::optional<std::uint8_t> reference = reference_byte(state, c)) {

@@ -31,8 +31,8 @@ struct EditorState {
     EditSession session;
     std::optional<ReferenceMap> reference;
 
-    Cell cursor {TableId::Timing, 0, 0};
-    Cell other_cursor {TableId::Fuel, 0, 0}; // where Tab goes back to
+    Cell cursor {MapTable::Timing, 0, 0};
+    Cell other_cursor {MapTable::Fuel, 0, 0}; // where Tab goes back to
     bool selecting = false;
     bool selection_sticks = false; // started with v: plain moves extend it too
     Cell anchor;

@@ -15,16 +15,16 @@ MapBytes numbered()
     MapBytes bytes;
     for (int r = 0; r < FUEL_ROWS; ++r)
         for (int c = 0; c < FUEL_COLUMNS; ++c)
-            bytes.set({TableId::Fuel, r, c}, static_cast<std::uint8_t>(16 * r + c));
+            bytes.set({MapTable::Fuel, r, c}, static_cast<std::uint8_t>(16 * r + c));
     for (int r = 0; r < TIMING_ROWS; ++r)
         for (int c = 0; c < TIMING_COLUMNS; ++c)
-            bytes.set({TableId::Timing, r, c}, static_cast<std::uint8_t>(15 * r + c));
+            bytes.set({MapTable::Timing, r, c}, static_cast<std::uint8_t>(15 * r + c));
     return bytes;
 }
 
 Cell fuel(int row, int column)
 {
-    return {TableId::Fuel, row, column};
+    return {MapTable::Fuel, row, column};
 }
 
 // The selection's bytes, row after row.
@@ -129,24 +129,24 @@ TEST(EditOperations, OnTheSelectionAlone)
 TEST(EditOperations, TimingTableCellsAndItsLastCorner)
 {
     MapBytes bytes = numbered();
-    Selection all = Selection::between({TableId::Timing, 0, 0}, {TableId::Timing, 99, 99});
+    Selection all = Selection::between({MapTable::Timing, 0, 0}, {MapTable::Timing, 99, 99});
     EXPECT_EQ(all.rows(), TIMING_ROWS);
     EXPECT_EQ(all.columns(), TIMING_COLUMNS);
     apply_step(bytes, plan_edit(bytes, all, EditOperation::add(0x40)));
-    EXPECT_EQ(bytes.get({TableId::Timing, 13, 14}), 0xFF); // 209 + 64, clamped
-    EXPECT_EQ(bytes.get({TableId::Timing, 2, 0}), 0x5E);
-    EXPECT_EQ(bytes.get({TableId::Timing, 0, 0}), 0x40);
+    EXPECT_EQ(bytes.get({MapTable::Timing, 13, 14}), 0xFF); // 209 + 64, clamped
+    EXPECT_EQ(bytes.get({MapTable::Timing, 2, 0}), 0x5E);
+    EXPECT_EQ(bytes.get({MapTable::Timing, 0, 0}), 0x40);
     EXPECT_EQ(bytes.get(fuel(0, 0)), 0) << "the fuel table is another table";
 }
 
 TEST(Selection, CornersInEitherOrderAndClampedIntoTheTable)
 {
-    EXPECT_EQ(Selection::between(fuel(5, 1), fuel(2, 7)), (Selection {TableId::Fuel, 2, 1, 5, 7}));
-    EXPECT_EQ(Selection::between(fuel(-3, 20), fuel(12, -1)), (Selection {TableId::Fuel, 0, 0, 8, 8}));
+    EXPECT_EQ(Selection::between(fuel(5, 1), fuel(2, 7)), (Selection {MapTable::Fuel, 2, 1, 5, 7}));
+    EXPECT_EQ(Selection::between(fuel(-3, 20), fuel(12, -1)), (Selection {MapTable::Fuel, 0, 0, 8, 8}));
     Selection s = Selection::between(fuel(1, 1), fuel(2, 3));
     EXPECT_TRUE(s.contains(fuel(2, 3)));
     EXPECT_FALSE(s.contains(fuel(3, 3)));
-    EXPECT_FALSE(s.contains({TableId::Timing, 1, 1}));
+    EXPECT_FALSE(s.contains({MapTable::Timing, 1, 1}));
 }
 
 TEST(EditHistory, UndoAndRedoGiveTheExactEarlierBytes)

@@ -34,8 +34,8 @@ std::string map_text()
     return text + "\x1A" + "tail";
 }
 
-const Cell first_timing {TableId::Timing, 0, 0};
-const Cell fuel_minus_one {TableId::Fuel, 3, 1};
+const Cell first_timing {MapTable::Timing, 0, 0};
+const Cell fuel_minus_one {MapTable::Fuel, 3, 1};
 
 mode_t mode_of(const std::string& path)
 {
@@ -60,7 +60,7 @@ TEST(EditSession, EditsSavesAndKnowsWhatIsUnsaved)
     EXPECT_EQ(session.edit(Selection::single(fuel_minus_one), EditOperation::add(-1)).size(), 1u);
     EXPECT_TRUE(session.edit(Selection::single(fuel_minus_one), EditOperation::set(0xFE)).empty());
     EXPECT_TRUE(session.changed(first_timing));
-    EXPECT_FALSE(session.changed({TableId::Timing, 0, 1}));
+    EXPECT_FALSE(session.changed({MapTable::Timing, 0, 1}));
     EXPECT_TRUE(session.unsaved());
 
     ASSERT_FALSE(session.save().failed());
@@ -98,7 +98,7 @@ TEST(EditSession, SavesThroughALinkAndKeepsTheMode)
 
     EditSession session;
     ASSERT_FALSE(session.open(link).failed());
-    session.edit(Selection::between(first_timing, {TableId::Timing, 0, 14}), EditOperation::set(0x33));
+    session.edit(Selection::between(first_timing, {MapTable::Timing, 0, 14}), EditOperation::set(0x33));
     ASSERT_FALSE(session.save().failed());
 
     struct stat info;
@@ -146,7 +146,7 @@ TEST(EditSession, RefusesToSaveWhatWouldReadOtherwiseOrIsNoFile)
     std::string path = dir.file("map.txt", text);
     EditSession session;
     ASSERT_FALSE(session.open(path).failed());
-    session.edit(Selection::single({TableId::Fuel, 0, 1}), EditOperation::set(0x10));
+    session.edit(Selection::single({MapTable::Fuel, 0, 1}), EditOperation::set(0x10));
     EditError error = session.save();
     EXPECT_EQ(error.text(), "Could not save: fuel row 0, column 0 would read 51 instead of 05");
     EXPECT_EQ(read_file(path), text);

@@ -288,8 +288,8 @@ protected:
         ASSERT_FALSE(state_.session.open(path_).failed());
     }
 
-    std::uint8_t timing(int r, int c) const { return state_.session.byte({TableId::Timing, r, c}); }
-    std::uint8_t fuel(int r, int c) const { return state_.session.byte({TableId::Fuel, r, c}); }
+    std::uint8_t timing(int r, int c) const { return state_.session.byte({MapTable::Timing, r, c}); }
+    std::uint8_t fuel(int r, int c) const { return state_.session.byte({MapTable::Fuel, r, c}); }
 
     ScratchDir dir_;
     std::string path_;
@@ -302,15 +302,15 @@ TEST_F(EditorKeys, TwoDigitsSetTheCellAndMovesStayInTheTable)
     EXPECT_EQ(timing(1, 2), 0x3F);
     EXPECT_TRUE(state_.session.unsaved());
     press(state_, "<left><left><left><left>1");
-    EXPECT_EQ(state_.cursor, (Cell {TableId::Timing, 1, 0}));
+    EXPECT_EQ(state_.cursor, (Cell {MapTable::Timing, 1, 0}));
     EXPECT_EQ(timing(1, 0), 0x11) << "one digit changes nothing yet";
     press(state_, "<esc>A<end><pgdn>");
-    EXPECT_EQ(state_.cursor, (Cell {TableId::Timing, 13, 14}));
+    EXPECT_EQ(state_.cursor, (Cell {MapTable::Timing, 13, 14}));
     EXPECT_EQ(timing(1, 0), 0x11) << "a key between the digits drops the first";
     press(state_, "<tab><down>c7");
     EXPECT_EQ(fuel(1, 0), 0xC7);
     press(state_, "<tab>");
-    EXPECT_EQ(state_.cursor, (Cell {TableId::Timing, 13, 14})) << "Tab returns where the table was left";
+    EXPECT_EQ(state_.cursor, (Cell {MapTable::Timing, 13, 14})) << "Tab returns where the table was left";
 }
 
 TEST_F(EditorKeys, SelectionOperationsUndoAndRedo)
@@ -336,7 +336,7 @@ TEST_F(EditorKeys, SelectionOperationsUndoAndRedo)
     EXPECT_EQ(state_.message, "Nothing to undo");
     press(state_, "<tab>" + std::string(1, 0x12));
     EXPECT_EQ(state_.session.bytes(), after_add);
-    EXPECT_EQ(state_.cursor.table, TableId::Timing) << "redo shows where it changed";
+    EXPECT_EQ(state_.cursor.table, MapTable::Timing) << "redo shows where it changed";
 }
 
 TEST_F(EditorKeys, ScaleInterpolateSmoothNeedTheirSelection)
@@ -413,26 +413,26 @@ TEST_F(EditorKeys, DifferencesFromTheReferenceAreFoundInOrder)
     ReferenceMap reference;
     reference.timing = reference.fuel = true;
     reference.bytes = state_.session.bytes();
-    reference.bytes.set({TableId::Timing, 5, 6}, 0x00);
-    reference.bytes.set({TableId::Fuel, 2, 2}, 0x00);
+    reference.bytes.set({MapTable::Timing, 5, 6}, 0x00);
+    reference.bytes.set({MapTable::Fuel, 2, 2}, 0x00);
     state_.reference = reference;
 
-    EXPECT_FALSE(differs_from_reference(state_, {TableId::Timing, 0, 0}));
-    EXPECT_TRUE(differs_from_reference(state_, {TableId::Timing, 5, 6}));
+    EXPECT_FALSE(differs_from_reference(state_, {MapTable::Timing, 0, 0}));
+    EXPECT_TRUE(differs_from_reference(state_, {MapTable::Timing, 5, 6}));
     press(state_, "n");
-    EXPECT_EQ(state_.cursor, (Cell {TableId::Timing, 5, 6}));
+    EXPECT_EQ(state_.cursor, (Cell {MapTable::Timing, 5, 6}));
     EXPECT_NE(status_line(state_).find("ref 00 +27"), std::string::npos) << status_line(state_);
     press(state_, "n");
-    EXPECT_EQ(state_.cursor, (Cell {TableId::Fuel, 2, 2}));
+    EXPECT_EQ(state_.cursor, (Cell {MapTable::Fuel, 2, 2}));
     press(state_, "n");
-    EXPECT_EQ(state_.cursor, (Cell {TableId::Timing, 5, 6})) << "wraps round";
+    EXPECT_EQ(state_.cursor, (Cell {MapTable::Timing, 5, 6})) << "wraps round";
     press(state_, "N");
-    EXPECT_EQ(state_.cursor, (Cell {TableId::Fuel, 2, 2}));
+    EXPECT_EQ(state_.cursor, (Cell {MapTable::Fuel, 2, 2}));
     press(state_, "00n");
-    EXPECT_EQ(state_.cursor, (Cell {TableId::Timing, 5, 6})) << "a cell made equal is no difference";
+    EXPECT_EQ(state_.cursor, (Cell {MapTable::Timing, 5, 6})) << "a cell made equal is no difference";
 
     state_.reference->fuel = false;
-    EXPECT_FALSE(differs_from_reference(state_, {TableId::Fuel, 0, 0})) << "a table the reference lacks";
+    EXPECT_FALSE(differs_from_reference(state_, {MapTable::Fuel, 0, 0})) << "a table the reference lacks";
 }
 
 // The cells of a picture the size of a 70 by 24 pane.

@@ -44,8 +44,8 @@ struct SourceCase {
 TEST(LoadMapSource, TellsTheKindAndReadsTheTables)
 {
     EpromImage image;
-    image.bytes[TIMING_TABLE_ADDRESS] = 0x42;
-    image.bytes[FUEL_TABLE_ADDRESS + 80] = 0x99;
+    image.bytes[cell_address({MapTable::Timing, 0, 0})] = 0x42;
+    image.bytes[cell_address({MapTable::Fuel, 8, 8})] = 0x99;
     const SourceCase cases[] = {
         {"image", hex_of(image), 0, nullptr, SourceKind::Image, 14, 9},
         {"image after blank lines", " \t\r\n\r\n" + hex_of(image), 0, nullptr, SourceKind::Image, 14, 9},
@@ -176,17 +176,17 @@ TEST(DifferingRanges, TellTheCopiesOfTheTablesInTheLowerQuarters)
 {
     struct Case {
         AddressRange range;
-        TableCopy copy;
+        std::optional<MapTable> copy;
     };
     const Case cases[] = {
-        {{0x001A, 0x00EB}, TableCopy::Timing},
-        {{0x0419, 0x041A}, TableCopy::None}, // begins before the copy
-        {{0x08EB, 0x08EC}, TableCopy::None}, // ends after it
-        {{0x0AB8, 0x0B08}, TableCopy::Fuel},
-        {{0x0308, 0x0308}, TableCopy::Fuel},
-        {{0x02B8, 0x06B8}, TableCopy::None}, // across quarters
-        {{0x0EB8, 0x0EB8}, TableCopy::None}, // the top quarter holds the tables themselves
-        {{0x0100, 0x0110}, TableCopy::None},
+        {{0x001A, 0x00EB}, MapTable::Timing},
+        {{0x0419, 0x041A}, std::nullopt}, // begins before the copy
+        {{0x08EB, 0x08EC}, std::nullopt}, // ends after it
+        {{0x0AB8, 0x0B08}, MapTable::Fuel},
+        {{0x0308, 0x0308}, MapTable::Fuel},
+        {{0x02B8, 0x06B8}, std::nullopt}, // across quarters
+        {{0x0EB8, 0x0EB8}, std::nullopt}, // the top quarter holds the tables themselves
+        {{0x0100, 0x0110}, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(table_copy_holding(c.range), c.copy) << std::hex << c.range.first << "-" << c.range.last;

@@ -207,14 +207,14 @@ const Edit edits[] = {
              && (c.column == 0 || c.column == table_columns(c.table) - 1);
          return corner ? v ^ 0x5A : v;
      }},
-    {"a whole fuel row to FF", [](Cell c, int v) { return c.table == TableId::Fuel && c.row == 4 ? 0xFF : v; }},
+    {"a whole fuel row to FF", [](Cell c, int v) { return c.table == MapTable::Fuel && c.row == 4 ? 0xFF : v; }},
     {"every cell plus one, clamped", [](Cell, int v) { return std::min(v + 1, 0xFF); }},
     {"every cell to 00", [](Cell, int) { return 0; }},
 };
 
 void for_each_cell(const std::function<void(Cell)>& visit)
 {
-    for (TableId table : {TableId::Timing, TableId::Fuel})
+    for (MapTable table : {MapTable::Timing, MapTable::Fuel})
         for (int r = 0; r < table_rows(table); ++r)
             for (int c = 0; c < table_columns(table); ++c)
                 visit({table, r, c});
@@ -280,15 +280,15 @@ TEST(MapDocument, FieldsOfTheWrittenForms)
 {
     MapDocument document;
     ASSERT_FALSE(parse_map_document(written_forms(), document).failed());
-    EXPECT_EQ(document.field_text({TableId::Timing, 2, 1}), "0X29");
-    EXPECT_EQ(document.field_text({TableId::Timing, 3, 0}), "3");
-    EXPECT_EQ(document.field_text({TableId::Timing, 4, 0}), "+4");
-    EXPECT_EQ(document.field_text({TableId::Timing, 4, 1}), "-B");
+    EXPECT_EQ(document.field_text({MapTable::Timing, 2, 1}), "0X29");
+    EXPECT_EQ(document.field_text({MapTable::Timing, 3, 0}), "3");
+    EXPECT_EQ(document.field_text({MapTable::Timing, 4, 0}), "+4");
+    EXPECT_EQ(document.field_text({MapTable::Timing, 4, 1}), "-B");
     EXPECT_EQ(document.tables.timing[4][1], -0xB);
-    EXPECT_EQ(document.field_text({TableId::Timing, 1, 0}), "21");
-    EXPECT_EQ(document.field_text({TableId::Fuel, 0, 0}), "0x90");
-    EXPECT_EQ(document.field_text({TableId::Timing, 5, 1}), "2C");
-    EXPECT_EQ(document.field({TableId::Timing, 5, 1}).begin, document.field({TableId::Timing, 5, 0}).end);
+    EXPECT_EQ(document.field_text({MapTable::Timing, 1, 0}), "21");
+    EXPECT_EQ(document.field_text({MapTable::Fuel, 0, 0}), "0x90");
+    EXPECT_EQ(document.field_text({MapTable::Timing, 5, 1}), "2C");
+    EXPECT_EQ(document.field({MapTable::Timing, 5, 1}).begin, document.field({MapTable::Timing, 5, 0}).end);
 }
 
 TEST(MapWriter, KeepsEveryOtherByteAndReadsBackAsEdited)
@@ -342,12 +342,12 @@ TEST(MapWriter, RefusesTextThatWouldReadOtherwise)
         const char* message;
     } cases[] = {
         {"a signed value joins the digit before it", plain_rows(14, 8) + "5-3 01 02 03 04 05 06 07\n",
-         {TableId::Fuel, 8, 1}, 0xFC, "Could not save: fuel row 8, column 0 would read 5F instead of 05"},
+         {MapTable::Fuel, 8, 1}, 0xFC, "Could not save: fuel row 8, column 0 would read 5F instead of 05"},
         {"a shorter 0x value moves the cut of a long line",
-         plain_rows(14, 7) + pad(row(9, 0x05, prefixed), 254, row(9, 0x11) + "\n"), {TableId::Fuel, 7, 0}, 0xAA,
+         plain_rows(14, 7) + pad(row(9, 0x05, prefixed), 254, row(9, 0x11) + "\n"), {MapTable::Fuel, 7, 0}, 0xAA,
          "Could not save: the new text would hold 7 of the 9 fuel rows"},
         {"a longer one-digit value moves it", plain_rows(13, 9) + std::string(225, ' ') + row(15, 1, one_digit) + "\n",
-         {TableId::Timing, 13, 3}, 0x16, "Could not save: the new text would hold 13 of the 14 timing rows"},
+         {MapTable::Timing, 13, 3}, 0x16, "Could not save: the new text would hold 13 of the 14 timing rows"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
