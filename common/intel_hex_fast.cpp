@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-// MAPTOOLS_SCALAR builds the portable path that hosts without SSE2 run.
-#if defined(__SSE2__) && !defined(MAPTOOLS_SCALAR)
-#define READ_WITH_SSE2
+#include "hex_scan.h"
+
+#ifdef MAPTOOLS_READ_WITH_SSE2
 #include <emmintrin.h>
 #endif
-
-#include "hex_scan.h"
 
 namespace {
 
@@ -35,10 +33,21 @@ bool decode_pair(const unsigned char* text, std::uint8_t& out)
     return true;
 }
 
-#ifdef READ_WITH_SSE2
-// Decodes the 8 pairs of hexadecimal digits at text into out; false, storing
-// nothing, when any of the 16 characters is no hexadecimal digit.
-bool decode_eight_pairs(const unsigned char* text, std::uint8_t* out)
+}
+
+bool decode_eight_pairs_portable(const unsigned char* text, std::uint8_t* out)
+{
+    std::uint8_t bytes[8];
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (!decode_pair(text + 2 * i, bytes[i]))
+            return false;
+    }
+    std::memcpy(out, bytes, 8);
+    return true;
+}
+
+#ifdef MAPTOOLS_READ_WITH_SSE2
+bool decode_eight_pairs_sse2(const unsigned char* text, std::uint8_t* out)
 {
     __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
     __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
@@ -56,18 +65,18 @@ bool decode_eight_pairs(const unsigned char* text, std::uint8_t* out)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
     return true;
 }
-#else
+#endif
+
+namespace {
+
 bool decode_eight_pairs(const unsigned char* text, std::uint8_t* out)
 {
-    std::uint8_t bytes[8];
-    for (std::size_t i = 0; i < 8; ++i) {
-        if (!decode_pair(text + 2 * i, bytes[i]))
-            return false;
-    }
-    std::memcpy(out, bytes, 8);
-    return true;
-}
+#ifdef MAPTOOLS_READ_WITH_SSE2
+    return decode_eight_pairs_sse2(text, out);
+#else
+    return decode_eight_pairs_portable(text, out);
 #endif
+}
 
 // Decodes n pairs of hexadecimal digits at text into out, eight at a time
 // (the last eight may overlap the ones before); false at the first group that

@@ -8,10 +8,41 @@
 
 #include "raw_file.h"
 
-// MAPTOOLS_SCALAR builds the portable path that hosts without SSE2 run.
-#if defined(__SSE2__) && !defined(MAPTOOLS_SCALAR)
-#define READ_WITH_SSE2
+#ifdef MAPTOOLS_READ_WITH_SSE2
 #include <emmintrin.h>
+#endif
+
+std::size_t find_line_break_portable(const char* p, std::size_t n)
+{
+    std::size_t i = 0;
+    while (i < n && p[i] != '\n' && p[i] != '\r' && p[i] != CTRL_Z)
+        ++i;
+    return i;
+}
+
+#ifdef MAPTOOLS_READ_WITH_SSE2
+namespace {
+
+// A bit for each of the 16 bytes at p that is a LF, CR or Ctrl-Z.
+unsigned line_break_bits(const char* p)
+{
+    __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(group, _mm_set1_epi8('\n')),
+                                             _mm_cmpeq_epi8(group, _mm_set1_epi8('\r'))),
+                                _mm_cmpeq_epi8(group, _mm_set1_epi8(CTRL_Z)));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+}
+
+std::size_t find_line_break_sse2(const char* p, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; i += 32) {
+        if (unsigned bits = line_break_bits(p + i) | (line_break_bits(p + i + 16) << 16))
+            return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(bits)));
+    }
+    return n;
+}
 #endif
 
 namespace {
@@ -84,33 +115,12 @@ int next_char(TextInput& input)
     return '\n';
 }
 
-#ifdef READ_WITH_SSE2
-// A bit for each of the 16 bytes at p that is a LF, CR or Ctrl-Z.
-unsigned line_break_bits(const char* p)
-{
-    __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(group, _mm_set1_epi8('\n')),
-                                             _mm_cmpeq_epi8(group, _mm_set1_epi8('\r'))),
-                                _mm_cmpeq_epi8(group, _mm_set1_epi8(CTRL_Z)));
-    return static_cast<unsigned>(_mm_movemask_epi8(hits));
-}
-#endif
-
-// The index of the first LF, CR or Ctrl-Z among the n bytes at p, or n.
-// Reads whole groups of 32 bytes, up to 31 bytes past the n.
 std::size_t find_line_break(const char* p, std::size_t n)
 {
-#ifdef READ_WITH_SSE2
-    for (std::size_t i = 0; i < n; i += 32) {
-        if (unsigned bits = line_break_bits(p + i) | (line_break_bits(p + i + 16) << 16))
-            return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(bits)));
-    }
-    return n;
+#ifdef MAPTOOLS_READ_WITH_SSE2
+    return find_line_break_sse2(p, n);
 #else
-    std::size_t i = 0;
-    while (i < n && p[i] != '\n' && p[i] != '\r' && p[i] != CTRL_Z)
-        ++i;
-    return i;
+    return find_line_break_portable(p, n);
 #endif
 }
 

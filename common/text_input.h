@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "read_paths.h"
+
 constexpr std::size_t MAX_LINE_CHARS = 254;
 constexpr std::size_t INPUT_BLOCK_BYTES = 64 * 1024;
 constexpr char CTRL_Z = 0x1A;
@@ -65,3 +67,11 @@ void close_text_input(TextInput& input);
 // dropped, the first Ctrl-Z ends the input. False at the end of the input, and
 // on a read error, which loses the characters collected for the line.
 bool read_text_line(TextInput& input, TextLine& line);
+
+// The index of the first LF, CR or Ctrl-Z among the n bytes at p, or n; the
+// line reader takes the SSE2 form where it is built. That one reads whole
+// groups of 32 bytes, up to 31 bytes past the n (BLOCK_PADDING).
+std::size_t find_line_break_portable(const char* p, std::size_t n);
+#ifdef MAPTOOLS_READ_WITH_SSE2
+std::size_t find_line_break_sse2(const char* p, std::size_t n);
+#endif
