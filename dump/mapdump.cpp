@@ -7,8 +7,15 @@
 #include "input_is_output.h"
 #include "intel_hex.h"
 #include "map_text_writer.h"
+#include "program_about.h"
 #include "program_start.h"
 #include "text_input.h"
+
+static constexpr ProgramAbout ABOUT = {
+    "mapdump", "mapdump HexFile > OutFile\n",
+    "Prints the timing and fuel tables of the EPROM image in the Intel HEX file as a map\n"
+    "text file, which mapmerge and mapedit read.\n",
+    "", ""};
 
 static TextInput hex_input;
 static EpromImage image;
@@ -16,6 +23,7 @@ static EpromImage image;
 int main(int argc, char** argv)
 {
     start_program(argc, argv);
+    answer_help_or_version(argc, argv, ABOUT);
     if (argc != 2)
         fatal_error(SuiteFailure::InvalidArgument, "Format is MAPDUMP HexFile [> OutFile]");
     if (!open_text_input(hex_input, argv[1]))

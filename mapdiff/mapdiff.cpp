@@ -7,7 +7,15 @@
 #include "input_is_output.h"
 #include "map_compare.h"
 #include "map_source.h"
+#include "program_about.h"
 #include "program_start.h"
+
+static constexpr ProgramAbout ABOUT = {
+    "mapdiff", "mapdiff FileA FileB\n",
+    "Tells what changed between two map text files or Intel HEX images (or one of each),\n"
+    "cell by cell, and for two images every byte around the tables. Status 0: the same,\n"
+    "1: they differ, 2 or more: a failure.\n",
+    "", ""};
 
 static TextInput input_a;
 static TextInput input_b;
@@ -50,6 +58,7 @@ static void read_input(TextInput& input, char side, MapSource& source)
 int main(int argc, char** argv)
 {
     start_program(argc, argv);
+    answer_help_or_version(argc, argv, ABOUT);
     if (argc != 3)
         fatal_error(SuiteFailure::InvalidArgument, "Format is MAPDIFF FileA FileB");
     // The shell has emptied an input that is the output: refuse before reading.

@@ -9,8 +9,16 @@
 #include "editor_terminal.h"
 #include "fatal_error.h"
 #include "map_source.h"
+#include "program_about.h"
 
 namespace {
+
+constexpr ProgramAbout ABOUT = {
+    "mapedit", "mapedit TextFile [ReferenceFile]\n",
+    "Edits the timing and fuel tables of the map text file full screen beside a live graph,\n"
+    "compared with the reference (a map text file or an Intel HEX image) when one is given,\n"
+    "and saves only the values that changed. ? in the editor lists its keys.\n",
+    "", ""};
 
 EditorState state;
 MapSource reference_source;
@@ -37,6 +45,7 @@ void load_reference(const char* path)
 
 int main(int argc, char** argv)
 {
+    answer_help_or_version(argc, argv, ABOUT);
     if (argc != 2 && argc != 3)
         fatal_error(SuiteFailure::InvalidArgument, "Format is MAPEDIT TextFile [ReferenceFile]");
     EditError opened = state.session.open(argv[1]);

@@ -27,6 +27,7 @@ static TableFills tables;
 int main(int argc, char** argv)
 {
     start_program(argc, argv);
+    answer_help_or_version(argc, argv, PROGRAM.about);
     if (argc != 3)
         fatal_error(SuiteFailure::InvalidArgument, PROGRAM.usage_message);
     if (!open_text_input(hex_input, argv[1]))

@@ -3,19 +3,32 @@
 
 #include "map_text_reading.h"
 
+#include "program_about.h"
+
 struct MergeProgram {
+    ProgramAbout about;
     const char* usage_message;        // for a wrong number of arguments
     const char* missing_rows_message; // for a map text file that ends before its tables are full
     TablesRead tables;
 };
 
 constexpr MergeProgram MAPMERGE = {
+    {"mapmerge", "mapmerge HexFile TextFile > OutFile\n",
+     "Writes the timing and fuel tables of the map text file into the EPROM image of the\n"
+     "Intel HEX file, copies its top kilobyte over the three lower ones and prints the\n"
+     "4096-byte image as Intel HEX.\n",
+     "", ""},
     "Format is MAPMERGE HexFile TextFile [> OutFile]",
     MISSING_MAP_ROWS,
     TablesRead::TimingAndFuel,
 };
 
 constexpr MergeProgram TIMMERGE = {
+    {"timmerge", "timmerge HexFile TextFile > OutFile\n",
+     "Writes the timing table of the map text file into the EPROM image of the Intel HEX\n"
+     "file, copies its top kilobyte over the three lower ones and prints the 4096-byte\n"
+     "image as Intel HEX; the fuel table stays as it is.\n",
+     "", ""},
     "Format is TIMMERGE HexFile TextFile [> OutFile]",
     MISSING_TIMING_ROWS,
     TablesRead::Timing,

@@ -11,15 +11,32 @@
 #include "graph_caption.h"
 #include "graphics_surface.h"
 #include "map_text_reading.h"
+#include "program_about.h"
 #include "viewer_input.h"
 
 constexpr CurveOrientation ORIENTATION = CurveOrientation::VIEWER_ORIENTATION;
+
+static constexpr ProgramAbout ABOUT = {
+#if VIEWER_PER_ROW
+    "fuelrows", "fuelrows TextFile\n",
+    "Draws the fuel table of the map text file as nine curves, one per row, on the\n"
+    "terminal (or into a picture file), and waits for Enter.\n",
+#else
+    "fuelcols", "fuelcols TextFile\n",
+    "Draws the fuel table of the map text file as nine curves, one per column, on the\n"
+    "terminal (or into a picture file), and waits for Enter.\n",
+#endif
+    "",
+    "  MAPTOOLS_DISPLAY  where the graph goes: terminal[:braille|sixel|kitty|iterm2],\n"
+    "                    pbm:PATH, png:PATH, svg:PATH (- for standard output), none\n"
+    "  MAPTOOLS_COLOURS  2 (the default) or 16\n"};
 
 static TextInput map_input;
 static FuelFill fuel;
 
 int main(int argc, char** argv)
 {
+    answer_help_or_version(argc, argv, ABOUT);
     if (argc != 2)
         fatal_error(SuiteFailure::InvalidArgument, "Required parameter is Inputfile");
     // A closed standard input must not be taken over by a file we open.
