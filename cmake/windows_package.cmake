@@ -8,13 +8,14 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "")
 set(CPACK_STRIP_FILES ON)
 
 set(manual_texts)
-foreach(page IN LISTS MAPTOOLS_PROGRAMS)
-  set(text ${CMAKE_BINARY_DIR}/manual/${page}.txt)
+foreach(page IN LISTS MAN_PAGES)
+  string(REGEX REPLACE "\\.[0-9]$" "" name ${page})
+  set(text ${CMAKE_BINARY_DIR}/manual/${name}.txt)
   add_custom_command(OUTPUT ${text}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/manual
     COMMAND sh -c "GROFF_NO_SGR=1 '${GROFF}' -man -Tascii -P-bcou \"$1\" | sed 's/$/\\r/' > \"$2\"" sh
-      ${MAN_DIR}/${page}.1 ${text}
-    DEPENDS ${MAN_DIR}/${page}.1
+      ${MAN_DIR}/${page} ${text}
+    DEPENDS ${MAN_DIR}/${page}
     VERBATIM)
   list(APPEND manual_texts ${text})
 endforeach()
