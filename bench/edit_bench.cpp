@@ -78,10 +78,9 @@ void BM_write_and_read_back(benchmark::State& state)
     MapBytes bytes = bytes_of(document().tables);
     apply_step(bytes, plan_edit(bytes, Selection::between({MapTable::Fuel, 0, 0}, {MapTable::Fuel, 8, 8}),
                                 EditOperation::add(3)));
-    MapTables expected = tables_with(bytes, document().tables);
     for (auto _ : state) {
         std::string text = write_map_text(document(), bytes);
-        benchmark::DoNotOptimize(check_read_back(text, expected));
+        benchmark::DoNotOptimize(check_read_back(text, document(), bytes));
     }
 }
 

@@ -7,10 +7,11 @@ void EditHistory::apply(MapBytes& bytes, EditStep step)
 {
     if (step.empty())
         return;
-    apply_step(bytes, step);
+    // Recorded first: when memory runs out the bytes stay as they were.
     steps_.resize(done_);
     steps_.push_back(std::move(step));
     done_ = steps_.size();
+    apply_step(bytes, steps_.back());
 }
 
 const EditStep* EditHistory::undo(MapBytes& bytes)

@@ -1,6 +1,12 @@
 // The file being edited.
 #include "edit_session.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "map_save.h"
 #include "map_writer.h"
 
@@ -16,7 +22,7 @@ EditError EditSession::open(const std::string& path)
     bytes_ = bytes_of(document_.tables);
     history_ = EditHistory {};
     last_.clear();
-    refused_over_.clear();
+    refused_over_.reset();
     return {};
 }
 
@@ -32,48 +38,75 @@ bool EditSession::unsaved() const
 
 const EditStep& EditSession::edit(const Selection& selection, const EditOperation& operation)
 {
-    last_ = plan_edit(bytes_, selection, operation);
-    history_.apply(bytes_, last_);
+    EditStep step = plan_edit(bytes_, selection, operation);
+    history_.apply(bytes_, step);
+    last_ = std::move(step);
     return last_;
 }
 
-namespace {
-
-// The file's bytes now, when it holds other bytes than expected.
-bool other_bytes(const std::string& path, const std::string& expected, std::string& bytes)
+std::optional<EditSession::DiskPrint> EditSession::other_bytes_on_disk() const
 {
-    return !read_map_file(path, bytes).failed() && bytes != expected;
-}
-
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    // FNV-1a over the bytes, compared with the document's as they come.
+    DiskPrint print {0, 0xcbf29ce484222325ULL};
+    bool same = true;
+    char block[64 * 1024];
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        auto count = static_cast<std::size_t>(n);
+        if (same && (print.size + count > document_.bytes.size() ||
+                     document_.bytes.compare(print.size, count, block, count) != 0))
+            same = false;
+        for (std::size_t i = 0; i < count; ++i)
+            print.hash = (print.hash ^ static_cast<unsigned char>(block[i])) * 0x100000001b3ULL;
+        print.size += count;
+    }
+    close(fd);
+    if (same && print.size == document_.bytes.size())
+        return std::nullopt;
+    return print;
 }
 
 bool EditSession::changed_on_disk() const
 {
-    std::string bytes;
-    return other_bytes(path_, document_.bytes, bytes);
+    return other_bytes_on_disk().has_value();
 }
 
 EditError EditSession::save(bool over_changes)
 {
-    std::string on_disk;
-    if (!over_changes && other_bytes(path_, document_.bytes, on_disk) && on_disk != refused_over_) {
-        refused_over_ = std::move(on_disk);
-        return EditError::suite(SuiteFailure::InvalidArgument,
-                                "Could not save: the file changed since it was read; saving again writes over it");
+    try {
+        std::optional<DiskPrint> on_disk = over_changes ? std::nullopt : other_bytes_on_disk();
+        if (on_disk && on_disk != refused_over_) {
+            refused_over_ = on_disk;
+            return EditError::suite(SuiteFailure::InvalidArgument,
+                                    "Could not save: the file changed since it was read; saving again writes over it");
+        }
+        MapDocument saved;
+        EditError error = read_back(write_map_text(document_, bytes_), document_, bytes_, saved);
+        if (error.failed())
+            return error;
+        error = replace_file(path_, saved.bytes);
+        if (error.failed())
+            return error;
+        document_ = std::move(saved);
+        refused_over_.reset();
+        return {};
+    } catch (const std::bad_alloc&) {
+        return {ENOMEM, false, "Could not save: out of memory"};
     }
-    std::string text = write_map_text(document_, bytes_);
-    EditError error = check_read_back(text, tables());
-    if (error.failed())
-        return error;
-    MapDocument saved;
-    // The new text was just read back whole, so it parses.
-    error = parse_map_document(text, saved);
-    if (error.failed())
-        return error;
-    error = replace_file(path_, text);
-    if (error.failed())
-        return error;
-    document_ = std::move(saved);
-    refused_over_.clear();
-    return {};
 }

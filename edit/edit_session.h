@@ -2,6 +2,8 @@
 // saved, the current bytes, the history, and the save.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "edit_error.h"
@@ -48,7 +50,8 @@ public:
     bool can_redo() const { return history_.can_redo(); }
 
     // Whether the file no longer holds the bytes last read or saved (another
-    // program wrote it); false when it is gone or cannot be read.
+    // program wrote it, emptied it or put another file there); false when it
+    // is gone or cannot be read. Compared block by block, never copied.
     bool changed_on_disk() const;
 
     // Writes the changed values into the file: write_map_text, check_read_back,
@@ -56,17 +59,28 @@ public:
     // the file changed since it was read; saving again writes over it"): the
     // next save over the same bytes writes, as does one with over_changes. A
     // file removed meanwhile is written anew. On failure nothing is
-    // written and the session is as it was. On success the document is the
-    // new file; the history stays, so an undo after a save makes the bytes
-    // unsaved again.
+    // written and the session is as it was; running out of memory is such a
+    // failure ("Could not save: out of memory"). On success the document is
+    // the new file; the history stays, so an undo after a save makes the
+    // bytes unsaved again. The new text is held once besides the document.
     EditError save(bool over_changes = false);
 
 private:
+    // What a file held, by its size and a hash of its bytes.
+    struct DiskPrint {
+        std::uint64_t size = 0;
+        std::uint64_t hash = 0;
+        friend bool operator==(const DiskPrint&, const DiskPrint&) = default;
+    };
+    // The file's print when it holds other bytes than the document's; nullopt
+    // when it holds those or cannot be read.
+    std::optional<DiskPrint> other_bytes_on_disk() const;
+
     std::string path_;
     MapDocument document_;
     MapTables opened_;
     MapBytes bytes_;
     EditHistory history_;
     EditStep last_;
-    std::string refused_over_; // the file's bytes when a save last refused to write over them
+    std::optional<DiskPrint> refused_over_; // what the file held when a save last refused to write over it
 };

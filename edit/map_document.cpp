@@ -22,6 +22,12 @@ std::string_view MapDocument::field_text(Cell cell) const
 
 EditError parse_map_document(std::string bytes, MapDocument& document)
 {
+    RowsFound found;
+    return parse_map_document(std::move(bytes), document, found);
+}
+
+EditError parse_map_document(std::string bytes, MapDocument& document, RowsFound& found)
+{
     document = MapDocument {};
     document.bytes = std::move(bytes);
     auto input = std::make_unique<TextInput>();
@@ -38,6 +44,7 @@ EditError parse_map_document(std::string bytes, MapDocument& document)
         else
             place(document.fuel_fields);
     });
+    found = {tables.timing.rows, tables.fuel.rows};
     if (!complete)
         return EditError::suite(SuiteFailure::Incomplete, MISSING_MAP_ROWS);
     document.tables.timing = tables.timing.table;

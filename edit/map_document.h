@@ -43,6 +43,13 @@ struct MapDocument {
 // file") when the file lacks rows mapmerge needs.
 EditError parse_map_document(std::string bytes, MapDocument& document);
 
+// How many rows of each table a text held: what a failed parse lacked.
+struct RowsFound {
+    int timing = 0;
+    int fuel = 0;
+};
+EditError parse_map_document(std::string bytes, MapDocument& document, RowsFound& found);
+
 // Reads the file at path whole. Fails with NoSuchFile and "Could not open
 // input text file" when it cannot be opened or names a directory (as
 // mapmerge), with InvalidArgument and "Can edit only a regular file" for a

@@ -20,6 +20,6 @@ EditError replace_file(const std::string& path, std::string_view text)
     if (!file.open(path))
         return EditError::host(errno, "Could not create the new file beside the old one");
     if (std::fwrite(text.data(), 1, text.size(), file.stream()) != text.size() || !file.commit())
-        return EditError::host(errno, "Could not save the file");
+        return EditError::host(errno, "Could not save");
     return {};
 }

@@ -117,6 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ByteRange& field : changed) {
         std::size_t kept = field.begin - copied;
         check(out.compare(at, kept, document.bytes, copied, kept) == 0);
+        // A blank may go before a value that would join the one before it.
+        if (out.size() > at + kept && out[at + kept] == ' ' && field.begin > 0 &&
+            is_hex(document.bytes[field.begin - 1]))
+            ++at;
         check(out.size() >= at + kept + 2);
         for (std::size_t k = at + kept; k < at + kept + 2; ++k)
             check(is_hex(out[k]) && !(out[k] >= 'a' && out[k] <= 'f'));
@@ -126,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(out.compare(at, std::string::npos, document.bytes, copied, std::string::npos) == 0);
 
     MapTables expected = tables_with(bytes, document.tables);
-    EditError read_back = check_read_back(out, expected);
+    EditError read_back = check_read_back(out, document, bytes);
     check(!read_back.failed() || may_read_otherwise);
     if (!read_back.failed()) {
         MapDocument saved;

@@ -131,14 +131,14 @@ TEST(EditSession, AFailedWriteLeavesTheFileWhole)
     EXPECT_TRUE(error.failed());
     EXPECT_TRUE(error.host_error);
     EXPECT_EQ(error.code, EFBIG);
-    EXPECT_EQ(error.text(), "Could not save the file: File too large");
+    EXPECT_EQ(error.text(), "Could not save: File too large");
     EXPECT_EQ(read_file(path), map_text());
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string> {"map.txt"}) << "no temporary file left";
     EXPECT_TRUE(session.unsaved());
     EXPECT_FALSE(session.save().failed()) << "a later save still can";
 }
 
-TEST(EditSession, RefusesToSaveWhatWouldReadOtherwiseOrIsNoFile)
+TEST(EditSession, SavesAGluedValueApartAndRefusesWhatIsNoFile)
 {
     ScratchDir dir;
     std::string text = map_text();
@@ -148,8 +148,10 @@ TEST(EditSession, RefusesToSaveWhatWouldReadOtherwiseOrIsNoFile)
     ASSERT_FALSE(session.open(path).failed());
     session.edit(Selection::single({MapTable::Fuel, 0, 1}), EditOperation::set(0x10));
     EditError error = session.save();
-    EXPECT_EQ(error.text(), "Could not save: fuel row 0, column 0 would read 51 instead of 05");
-    EXPECT_EQ(read_file(path), text);
+    EXPECT_FALSE(error.failed()) << error.text();
+    std::string expected = text;
+    expected.replace(expected.find("5-3"), 3, "5 10");
+    EXPECT_EQ(read_file(path), expected);
 
     // The file turned into a FIFO while open: it stays one, unwritten.
     EditSession other;

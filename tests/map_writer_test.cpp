@@ -305,8 +305,7 @@ TEST(MapWriter, KeepsEveryOtherByteAndReadsBackAsEdited)
 
             std::string text = write_map_text(document, bytes);
             expect_only_changed_fields_differ(document, bytes, text);
-            MapTables expected = tables_with(bytes, document.tables);
-            EditError check = check_read_back(text, expected);
+            EditError check = check_read_back(text, document, bytes);
             EXPECT_FALSE(check.failed()) << check.message;
 
             // mapmerge changes the edited bytes and their three mirrors, no other.
@@ -332,7 +331,7 @@ TEST(MapWriter, UnchangedBytesLeaveTheTextAsItWas)
     EXPECT_EQ(write_map_text(document, bytes_of(document.tables)), document.bytes);
 }
 
-TEST(MapWriter, RefusesTextThatWouldReadOtherwise)
+TEST(MapWriter, RefusesTextThatWouldReadOtherwiseNamingTheEditedCell)
 {
     const struct {
         const char* name;
@@ -341,13 +340,15 @@ TEST(MapWriter, RefusesTextThatWouldReadOtherwise)
         std::uint8_t value;
         const char* message;
     } cases[] = {
-        {"a signed value joins the digit before it", plain_rows(14, 8) + "5-3 01 02 03 04 05 06 07\n",
-         {MapTable::Fuel, 8, 1}, 0xFC, "Could not save: fuel row 8, column 0 would read 5F instead of 05"},
         {"a shorter 0x value moves the cut of a long line",
          plain_rows(14, 7) + pad(row(9, 0x05, prefixed), 254, row(9, 0x11) + "\n"), {MapTable::Fuel, 7, 0}, 0xAA,
-         "Could not save: the new text would hold 7 of the 9 fuel rows"},
+         "Could not save: the new value of fuel row 7, column 0 changes the length of a line of over 254 "
+         "characters, so the new text would hold 7 of the 9 fuel rows; shorten that line to 254 characters or fewer"},
         {"a longer one-digit value moves it", plain_rows(13, 9) + std::string(225, ' ') + row(15, 1, one_digit) + "\n",
-         {MapTable::Timing, 13, 3}, 0x16, "Could not save: the new text would hold 13 of the 14 timing rows"},
+         {MapTable::Timing, 13, 3}, 0x16,
+         "Could not save: the new value of timing row 13, column 3 changes the length of a line of over 254 "
+         "characters, so the new text would hold 13 of the 14 timing rows; shorten that line to 254 characters or "
+         "fewer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,9 +356,49 @@ TEST(MapWriter, RefusesTextThatWouldReadOtherwise)
         ASSERT_FALSE(parse_map_document(c.text, document).failed());
         MapBytes bytes = bytes_of(document.tables);
         bytes.set(c.cell, c.value);
-        EditError check = check_read_back(write_map_text(document, bytes), tables_with(bytes, document.tables));
+        EditError check = check_read_back(write_map_text(document, bytes), document, bytes);
         EXPECT_TRUE(check.failed());
         EXPECT_EQ(check.message, c.message);
+        MapDocument saved;
+        EXPECT_EQ(read_back(write_map_text(document, bytes), document, bytes, saved).message, c.message)
+            << "the save's own check says the same";
+    }
+}
+
+// Where a rewritten value would join the one before it, one blank goes
+// before it: the only byte that changes outside the fields.
+TEST(MapWriter, ABlankKeepsARewrittenValueFromJoiningItsNeighbour)
+{
+    const struct {
+        const char* name;
+        std::string row;   // fuel row 8 as written
+        int column;        // the cell set
+        std::uint8_t value;
+        std::string after; // the row written
+    } cases[] = {
+        {"a signed value after one digit", "5-3 01 02 03 04 05 06 07", 1, 0xFC, "5 FC 01 02 03 04 05 06 07"},
+        {"a signed value after a one-digit 0x value", "0x5-3 01 02 03 04 05 06 07", 1, 0xFC,
+         "0x5 FC 01 02 03 04 05 06 07"},
+        {"both halves rewritten: the first fills its room", "5-3 01 02 03 04 05 06 07", -1, 0xAB,
+         "AB-3 01 02 03 04 05 06 07"},
+        {"a glued pair of two digits stays glued", "0102 03 04 05 06 07 08 09", 1, 0xEE, "01EE 03 04 05 06 07 08 09"},
+        {"a signed value after a signed one", "-1-3 01 02 03 04 05 06 07", 1, 0x44, "-144 01 02 03 04 05 06 07"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapDocument document;
+        ASSERT_FALSE(parse_map_document(plain_rows(14, 8) + c.row + "\n", document).failed());
+        MapBytes bytes = bytes_of(document.tables);
+        if (c.column < 0)
+            bytes.set({MapTable::Fuel, 8, 0}, c.value);
+        else
+            bytes.set({MapTable::Fuel, 8, c.column}, c.value);
+        std::string text = write_map_text(document, bytes);
+        EXPECT_EQ(text, plain_rows(14, 8) + c.after + "\n");
+        MapDocument saved;
+        EditError error = read_back(text, document, bytes, saved);
+        EXPECT_FALSE(error.failed()) << error.message;
+        EXPECT_EQ(saved.tables, tables_with(bytes, document.tables));
     }
 }
 
