@@ -39,31 +39,33 @@ EditorState& example_state()
 }
 
 // Curses on /dev/null, as large as the benchmark asks.
-void start_offscreen_terminal(int columns, int rows)
+EditorScreen& start_offscreen_terminal(int columns, int rows)
 {
     static SCREEN* screen = nullptr;
+    static EditorScreen editor_screen;
     if (!screen) {
         FILE* out = std::fopen("/dev/null", "w");
         FILE* in = std::fopen("/dev/null", "r");
         screen = newterm("xterm-256color", out, in);
         if (!screen)
             std::abort();
-        start_editor_colors();
+        editor_screen.start_colors();
     }
     resize_term(rows, columns);
+    return editor_screen;
 }
 
 void BM_KeyEditGraphAndScreen(benchmark::State& bench)
 {
     int columns = int(bench.range(0)), rows = int(bench.range(1));
     EditorState& state = example_state();
-    start_offscreen_terminal(columns, rows);
+    EditorScreen& screen = start_offscreen_terminal(columns, rows);
     TerminalSize size {columns, rows, 0, 0};
     handle_key(state, {Key::Tab});
     int n = 0;
     for (auto _ : bench) {
         handle_key(state, {Key::Character, n++ % 2 ? '-' : '+'});
-        draw_editor(state, size, true);
+        screen.draw(state, size, true);
     }
     handle_key(state, {Key::Tab});
 }

@@ -2,11 +2,21 @@
 #pragma once
 
 #include "editor_state.h"
+#include "graph_pane.h"
 #include "heat_colors.h"
 #include "picture_layout.h"
 
-// Sets up the colour pairs for the depth; call once curses has started.
-ColorDepth start_editor_colors();
+// The screen the editor loop owns: the colour depth found at start and the
+// graph pane with what it keeps between frames.
+class EditorScreen {
+public:
+    // Sets up the colour pairs for the depth; call once curses has started.
+    ColorDepth start_colors();
 
-// Draws everything for the state and a window of that size, then updates the terminal.
-void draw_editor(const EditorState& state, const TerminalSize& size, bool braille);
+    // Draws everything for the state and a window of that size, then updates the terminal.
+    void draw(const EditorState& state, const TerminalSize& size, bool braille);
+
+private:
+    ColorDepth depth_ = ColorDepth::None;
+    GraphPane graph_;
+};

@@ -58,10 +58,11 @@ int main(int argc, char** argv)
     std::string why;
     if (!open_editor_terminal(why))
         fatal_host_error(ENOTTY, ("Could not start the terminal, " + why).c_str());
-    start_editor_colors();
+    EditorScreen screen;
+    screen.start_colors();
     bool braille = terminal_shows_braille();
     for (;;) {
-        draw_editor(state, editor_terminal_size(), braille);
+        screen.draw(state, editor_terminal_size(), braille);
         TerminalInput input = next_terminal_input();
         if (input.event == TerminalEvent::Closed)
             break;

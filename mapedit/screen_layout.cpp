@@ -83,3 +83,10 @@ BraillePicture graph_picture(const PaneRect& pane, double cell_aspect)
     }
     return {dots_wide, dots_high, 0};
 }
+
+double cell_aspect(const TerminalSize& size)
+{
+    if (size.x_pixels <= 0 || size.y_pixels <= 0)
+        return DEFAULT_CELL_ASPECT;
+    return double(size.y_pixels) / size.rows / (double(size.x_pixels) / size.columns);
+}

@@ -37,6 +37,9 @@ struct ScreenLayout {
 // A cell's height over its width when the terminal does not tell.
 constexpr double DEFAULT_CELL_ASPECT = 2.0;
 
+// A cell's height over its width from the window's pixel size, if it has one.
+double cell_aspect(const TerminalSize& size);
+
 // The arrangement that leaves the largest graph: the grids side by side or
 // one above the other, the graph beside or below them.
 ScreenLayout screen_layout(int columns, int rows, double cell_aspect = DEFAULT_CELL_ASPECT);
