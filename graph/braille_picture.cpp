@@ -97,12 +97,12 @@ void braille_dots(const GraphicsSurface& surface, const BraillePicture& picture,
 
 std::uint8_t braille_cell_colour(const GraphicsSurface& surface, const BrailleDots& dots, int x, int y)
 {
-    std::array<int, 9> counts {};
+    PerCurve<int> counts {};
     bool frame = false, grid = false;
     for (int dy = 0; dy < 4 && y + dy < dots.height; ++dy) {
         for (int dx = 0; dx < 2 && x + dx < dots.width; ++dx) {
             const PointInk& ink = dots.at(x + dx, y + dy);
-            for (int n = 0; n < 9; ++n)
+            for (int n = 0; n < GRAPH_CURVES; ++n)
                 counts[static_cast<std::size_t>(n)] += (ink.curves >> n) & 1;
             frame |= ink.frame;
             grid |= ink.grid;

@@ -66,12 +66,12 @@ std::string hex_value(std::int16_t value)
 CurveEnds curve_ends(const CurveValues& curves)
 {
     CurveEnds ends {};
-    for (std::size_t n = 0; n < 9; ++n) {
-        ends.values[n] = curves[n][8];
+    for (std::size_t n = 0; n < curves.size(); ++n) {
+        ends.values[n] = curves[n].back();
         ends.top_down[n] = int(n);
     }
     auto higher = [&](int a, int b) {
-        for (std::size_t k = 9; k-- > 0;) {
+        for (std::size_t k = CURVE_POINTS; k-- > 0;) {
             if (curves[std::size_t(a)][k] != curves[std::size_t(b)][k])
                 return curves[std::size_t(a)][k] > curves[std::size_t(b)][k];
         }
@@ -97,15 +97,17 @@ GraphCaption graph_caption(std::string_view program, std::string_view file, Curv
         }
     }
     caption.heading = std::string(program) + " " + printable_text(file);
-    caption.pieces = {std::string("one curve per ") + (per_column ? "column, x = row 0 to 8" : "row, x = column 0 to 8"),
+    caption.pieces = {std::string("one curve per ") + (per_column ? "column, x = row 0 to " : "row, x = column 0 to ")
+                          + std::to_string(LAST_POINT),
                       "values " + hex_value(smallest) + " to " + hex_value(largest),
                       std::to_string(at_bottom) + " at or below 00, " + std::to_string(at_top) + " at FF"};
     caption.details = caption.pieces[0] + "; " + caption.pieces[1] + "; " + caption.pieces[2];
     caption.title = caption.heading + ": " + caption.details;
-    for (std::size_t n = 0; n < 9; ++n) {
-        caption.names[n] = (per_column ? "col " : "row ") + std::to_string(n);
-        for (std::size_t k = 0; k < 9; ++k)
-            caption.curve_values[n][k] = per_column ? table[k][n] : table[n][k];
+    for (int n = 0; n < GRAPH_CURVES; ++n) {
+        auto un = static_cast<std::size_t>(n);
+        caption.names[un] = (per_column ? "col " : "row ") + std::to_string(n);
+        for (int k = 0; k < CURVE_POINTS; ++k)
+            caption.curve_values[un][static_cast<std::size_t>(k)] = curve_value(table, orientation, n, k);
     }
     caption.ends = curve_ends(caption.curve_values);
     return caption;

@@ -12,11 +12,11 @@
 // Where the curves end, and their order there from the top: by the last
 // value, then by the values before it from the end, then by curve.
 struct CurveEnds {
-    std::array<std::int16_t, 9> values;
-    std::array<int, 9> top_down;
+    PerCurve<std::int16_t> values;
+    PerCurve<int> top_down;
 };
 
-using CurveValues = std::array<std::array<std::int16_t, 9>, 9>; // point k of curve n
+using CurveValues = PerCurve<std::array<std::int16_t, CURVE_POINTS>>; // point k of curve n
 
 CurveEnds curve_ends(const CurveValues& curves);
 
@@ -30,7 +30,7 @@ struct GraphCaption {
     // The details' parts in the title's order: orientation, value range, and
     // the frame counts, which alone explain a table that looks empty.
     std::array<std::string, 3> pieces;
-    std::array<std::string, 9> names;      // "col 0" to "col 8", or "row 0" to "row 8"
+    PerCurve<std::string> names;           // "col 0" to "col 8", or "row 0" to "row 8"
     // Point k of curve n, for displays that draw the curves themselves.
     CurveValues curve_values;
     CurveEnds ends;

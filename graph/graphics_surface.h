@@ -17,6 +17,16 @@ constexpr int HIRES_WIDTH = 640;
 constexpr int HIRES_HEIGHT = 200;
 constexpr std::uint16_t SOLID_LINE = 0xFFFF;
 
+// The line style that writes every step-th pixel of a walk (step dividing
+// 16), the first at pixel step - 1, as gfx_set_line_style reads a mask.
+constexpr std::uint16_t dotted_line_style(int step)
+{
+    unsigned mask = 0;
+    for (int k = step - 1; k < 16; k += step)
+        mask |= 1u << (15 - k);
+    return static_cast<std::uint16_t>(mask);
+}
+
 struct VideoConfig {
     std::int16_t num_xpixels;
     std::int16_t num_ypixels;

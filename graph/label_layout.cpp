@@ -63,10 +63,9 @@ PicturePlan plan_in_box(TerminalPicture picture, const TerminalSize& size, const
 
 }
 
-std::array<int, 9> spread_labels(const std::array<int, 9>& wanted, const std::array<int, 9>& order, int first,
-                                 int last)
+PerCurve<int> spread_labels(const PerCurve<int>& wanted, const PerCurve<int>& order, int first, int last)
 {
-    std::array<int, 9> rows {};
+    PerCurve<int> rows {};
     int previous = first - 1;
     for (int n : order) {
         previous = std::max(std::clamp(wanted[std::size_t(n)], first, last), previous + 1);
@@ -81,11 +80,11 @@ std::array<int, 9> spread_labels(const std::array<int, 9>& wanted, const std::ar
     return rows;
 }
 
-std::array<int, 9> key_labels(const std::array<int, 9>& order, int first, int last)
+PerCurve<int> key_labels(const PerCurve<int>& order, int first, int last)
 {
-    std::array<int, 9> rows {};
-    for (int k = 0; k < 9; ++k)
-        rows[std::size_t(order[std::size_t(k)])] = first + k * (last - first) / 8;
+    PerCurve<int> rows {};
+    for (int k = 0; k < GRAPH_CURVES; ++k)
+        rows[std::size_t(order[std::size_t(k)])] = first + k * (last - first) / (GRAPH_CURVES - 1);
     return rows;
 }
 
@@ -112,19 +111,19 @@ LabelLayout layout_labels(TerminalPicture picture, const TerminalSize& size, con
     for (std::size_t i = 0; i < SCALE_VALUES.size(); ++i)
         layout.scale[i] = {left, rows.cell_of(graph_y(SCALE_VALUES[i], HIRES_HEIGHT), HIRES_HEIGHT)};
     int under = plan.cells.row + plan.cells.rows;
-    for (int j = 0; j < 9; ++j)
+    for (int j = 0; j <= LAST_POINT; ++j)
         layout.index[std::size_t(j)] = {columns.cell_of(graph_x(j, HIRES_WIDTH), HIRES_WIDTH), under};
 
-    // Nine names need nine rows, beside the picture or below it when it is short.
+    // A row a name, beside the picture or below it when it is short.
     int first = plan.cells.row;
-    int last = std::min(std::max(first + plan.cells.rows - 1, first + 8), size.rows - 2);
-    std::array<int, 9> wanted {};
-    for (std::size_t n = 0; n < 9; ++n) {
+    int last = std::min(std::max(first + plan.cells.rows - 1, first + GRAPH_CURVES - 1), size.rows - 2);
+    PerCurve<int> wanted {};
+    for (std::size_t n = 0; n < wanted.size(); ++n) {
         int y = std::clamp<int>(graph_y(ends.values[n], HIRES_HEIGHT), 0, HIRES_HEIGHT - 1);
         wanted[n] = rows.cell_of(y, HIRES_HEIGHT);
     }
-    std::array<int, 9> legend_rows = colour_key ? key_labels(ends.top_down, first, last) : spread_labels(wanted, ends.top_down, first, last);
-    for (std::size_t n = 0; n < 9; ++n)
+    PerCurve<int> legend_rows = colour_key ? key_labels(ends.top_down, first, last) : spread_labels(wanted, ends.top_down, first, last);
+    for (std::size_t n = 0; n < legend_rows.size(); ++n)
         layout.legend[n] = {plan.cells.column + plan.cells.columns + 1, legend_rows[n]};
     return layout;
 }

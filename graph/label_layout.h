@@ -26,19 +26,18 @@ struct LabelLayout {
     bool labelled = false;            // false: no labels, the picture as plan_picture has it
     LabelSpot title {};               // the title line, cut to the terminal's width
     std::array<LabelSpot, 5> scale {}; // SCALE_VALUES, on the rows where the picture shows them
-    std::array<LabelSpot, 9> index {}; // 0 to 8 under the picture, at the curves' points
-    std::array<LabelSpot, 9> legend {}; // each curve's name, right of the picture
+    std::array<LabelSpot, CURVE_POINTS> index {}; // 0 to LAST_POINT under the picture, at the curves' points
+    PerCurve<LabelSpot> legend {};      // each curve's name, right of the picture
     LabelSpot hint {};                // "Enter: back" on the last row
 };
 
 // Rows for nine names, each as near its wanted row as the others allow,
 // all different, within first to last (at least nine rows) and top down in
 // the order given; the wanted rows must not contradict that order.
-std::array<int, 9> spread_labels(const std::array<int, 9>& wanted, const std::array<int, 9>& top_down, int first,
-                                 int last);
+PerCurve<int> spread_labels(const PerCurve<int>& wanted, const PerCurve<int>& top_down, int first, int last);
 
 // Rows for nine names as a key: evenly from first to last in the order given.
-std::array<int, 9> key_labels(const std::array<int, 9>& top_down, int first, int last);
+PerCurve<int> key_labels(const PerCurve<int>& top_down, int first, int last);
 
 // Title on the first row, the scale in three columns at the left, the index
 // on the row under the picture, the legend in six columns at the right. With

@@ -76,7 +76,7 @@ namespace {
 PointInk pooled_ink(const GraphicsSurface& surface, Span columns, Span rows, int screen_width, int screen_height)
 {
     PointInk ink;
-    std::array<int, 9> counts {};
+    PerCurve<int> counts {};
     for (int sy = rows.first; sy < std::min(rows.end, screen_height); ++sy) {
         const std::uint8_t* pixels = surface.row(sy);
         for (int sx = columns.first; sx < std::min(columns.end, screen_width); ++sx) {
@@ -163,10 +163,10 @@ std::uint8_t shown_colour(const GraphicsSurface& surface, int index)
     return static_cast<std::uint8_t>(index < 0 || index > highest ? highest : index);
 }
 
-std::uint8_t winning_colour(const GraphicsSurface& surface, const std::array<int, 9>& counts, bool frame, bool grid)
+std::uint8_t winning_colour(const GraphicsSurface& surface, const PerCurve<int>& counts, bool frame, bool grid)
 {
     int best = -1;
-    for (int n = 0; n < 9; ++n) {
+    for (int n = 0; n < GRAPH_CURVES; ++n) {
         if (counts[static_cast<std::size_t>(n)] > 0 &&
             (best < 0 || counts[static_cast<std::size_t>(n)] >= counts[static_cast<std::size_t>(best)]))
             best = n;

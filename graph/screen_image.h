@@ -53,7 +53,7 @@ std::uint8_t shown_colour(const GraphicsSurface& surface, int index);
 
 // The colour of a part, the curve with the most points (the later on a tie),
 // else the frame, else the grid; counts[n] is how many points of curve n.
-std::uint8_t winning_colour(const GraphicsSurface& surface, const std::array<int, 9>& counts, bool frame, bool grid);
+std::uint8_t winning_colour(const GraphicsSurface& surface, const PerCurve<int>& counts, bool frame, bool grid);
 
 struct Rgb {
     std::uint8_t red;

@@ -74,19 +74,20 @@ void write_graph(std::FILE* out, const GraphicsSurface& surface, const GraphCapt
                  GRAPH_LEFT, GRAPH_TOP, HIRES_WIDTH, GRAPH_HEIGHT, SCREEN_WIDTH, SCREEN_HEIGHT);
     std::fprintf(out, "<g fill=\"none\" stroke-width=\"1\">\n");
     std::fprintf(out, "<path id=\"frame\" stroke=\"%s\" d=\"M0.5 %sH%sV%sH0.5Z\"/>\n", colour(surface, FRAME_COLOR).c_str(),
-                 centre(y(256)).c_str(), centre(x(8)).c_str(), centre(y(0)).c_str());
-    // Dots every 8 pixels from the left end's eighth, every 4 from the bottom end's fourth.
+                 centre(y(GRAPH_TOP_VALUE)).c_str(), centre(x(LAST_POINT)).c_str(), centre(y(0)).c_str());
+    // The surface's dots: one pixel in each step, the step's last, from the
+    // left end and from the bottom end.
     std::fprintf(out, "<g id=\"grid\" stroke=\"%s\">\n", colour(surface, GRID_COLOR).c_str());
-    for (std::int16_t v = 16; v <= 240; v = std::int16_t(v + 16))
-        std::fprintf(out, "<path stroke-dasharray=\"1 7\" stroke-dashoffset=\"1\" d=\"M0 %sH%d\"/>\n",
-                     centre(y(v)).c_str(), x(8) + 1);
-    for (int j = 1; j < 8; ++j)
-        std::fprintf(out, "<path stroke-dasharray=\"1 3\" stroke-dashoffset=\"1\" d=\"M%s %dV0\"/>\n", centre(x(j)).c_str(),
-                     y(0) + 1);
+    for (std::int16_t v = GRID_VALUE_STEP; v < GRAPH_TOP_VALUE; v = std::int16_t(v + GRID_VALUE_STEP))
+        std::fprintf(out, "<path stroke-dasharray=\"1 %d\" stroke-dashoffset=\"1\" d=\"M0 %sH%d\"/>\n",
+                     HORIZONTAL_GRID_STEP - 1, centre(y(v)).c_str(), x(LAST_POINT) + 1);
+    for (int j = 1; j < LAST_POINT; ++j)
+        std::fprintf(out, "<path stroke-dasharray=\"1 %d\" stroke-dashoffset=\"1\" d=\"M%s %dV0\"/>\n",
+                     VERTICAL_GRID_STEP - 1, centre(x(j)).c_str(), y(0) + 1);
     std::fprintf(out, "</g>\n");
-    for (int n = 0; caption && n < 9; ++n) {
+    for (int n = 0; caption && n < GRAPH_CURVES; ++n) {
         std::string points;
-        for (int k = 0; k < 9; ++k) {
+        for (int k = 0; k < CURVE_POINTS; ++k) {
             if (k)
                 points += ' ';
             points += centre(x(k));
@@ -108,20 +109,20 @@ void write_labels(std::FILE* out, const GraphicsSurface& surface, const GraphCap
     for (std::int16_t v : SCALE_VALUES)
         std::fprintf(out, "<text x=\"%d\" y=\"%s\" text-anchor=\"end\">%s</text>\n", GRAPH_LEFT - 6,
                      number(document_y(graph_y(v, SCREEN_HEIGHT)) + 4).c_str(), hex_value(v).c_str());
-    for (int j = 0; j < 9; ++j)
+    for (int j = 0; j <= LAST_POINT; ++j)
         std::fprintf(out, "<text x=\"%s\" y=\"%d\" text-anchor=\"middle\">%d</text>\n",
                      centre(GRAPH_LEFT + graph_x(j, SCREEN_WIDTH)).c_str(), GRAPH_TOP + GRAPH_HEIGHT + 18, j);
 
     // The names in rows of the legend's line height beside the graph.
     bool coloured = screen_colours(surface) > 2;
-    std::array<int, 9> wanted {};
-    for (std::size_t n = 0; n < 9; ++n) {
+    PerCurve<int> wanted {};
+    for (std::size_t n = 0; n < wanted.size(); ++n) {
         int row = std::clamp<int>(graph_y(caption.ends.values[n], SCREEN_HEIGHT), 0, SCREEN_HEIGHT - 1);
         wanted[n] = int((document_y(row) - GRAPH_TOP) / LEGEND_ROW);
     }
     int last = GRAPH_HEIGHT / LEGEND_ROW - 1;
-    std::array<int, 9> rows = coloured ? key_labels(caption.ends.top_down, 0, last) : spread_labels(wanted, caption.ends.top_down, 0, last);
-    for (std::size_t n = 0; n < 9; ++n) {
+    PerCurve<int> rows = coloured ? key_labels(caption.ends.top_down, 0, last) : spread_labels(wanted, caption.ends.top_down, 0, last);
+    for (std::size_t n = 0; n < rows.size(); ++n) {
         int middle = GRAPH_TOP + rows[n] * LEGEND_ROW + LEGEND_ROW / 2;
         std::string name_colour = coloured ? colour(surface, curve_color(int(n))) : text;
         if (coloured)

@@ -7,13 +7,11 @@
 
 namespace {
 
-constexpr std::uint16_t HORIZONTAL_GRID_STYLE = 0x0101;
 constexpr int ROW_CURVE_COLOR = curve_color(0);
 constexpr int COLUMN_CURVE_COLOR = curve_color(1);
 // Eight divisions, whatever the scale.
-constexpr std::int16_t TIMING_GRID_STEP = 32;
+constexpr std::int16_t TIMING_GRID_STEP = GRAPH_TOP_VALUE / 8;
 constexpr int TIMING_SCALE_STEP = 16;
-constexpr std::int16_t TOP_VALUE = 256;
 
 void clear(GraphicsSurface& surface)
 {
@@ -25,7 +23,7 @@ void clear(GraphicsSurface& surface)
 template <typename Value>
 void draw_curve(GraphicsSurface& surface, int count, Value value)
 {
-    int right = graph_x(8, HIRES_WIDTH);
+    int right = graph_x(LAST_POINT, HIRES_WIDTH);
     for (int k = 0; k < count; ++k) {
         int x = k * right / (count - 1);
         int y = graph_y(value(k), HIRES_HEIGHT);
@@ -38,20 +36,8 @@ void draw_curve(GraphicsSurface& surface, int count, Value value)
 
 void draw_timing_frame(GraphicsSurface& surface)
 {
-    int right = graph_x(8, HIRES_WIDTH);
-    int top = graph_y(TOP_VALUE, HIRES_HEIGHT), bottom = graph_y(0, HIRES_HEIGHT);
-    gfx_set_color(surface, FRAME_COLOR);
-    gfx_move_to(surface, 0, top);
-    gfx_line_to(surface, 0, bottom);
-    gfx_line_to(surface, right, bottom);
-    gfx_line_to(surface, right, top);
-    gfx_line_to(surface, 0, top);
-    gfx_set_line_style(surface, HORIZONTAL_GRID_STYLE);
-    gfx_set_color(surface, GRID_COLOR);
-    for (std::int16_t v = TIMING_GRID_STEP; v < TOP_VALUE; v = static_cast<std::int16_t>(v + TIMING_GRID_STEP)) {
-        gfx_move_to(surface, 0, graph_y(v, HIRES_HEIGHT));
-        gfx_line_to(surface, right, graph_y(v, HIRES_HEIGHT));
-    }
+    draw_graph_frame(surface, HIRES_WIDTH, HIRES_HEIGHT);
+    draw_value_lines(surface, HIRES_WIDTH, HIRES_HEIGHT, TIMING_GRID_STEP);
     gfx_set_line_style(surface, SOLID_LINE);
 }
 
@@ -60,7 +46,7 @@ void draw_timing_frame(GraphicsSurface& surface)
 void draw_timing_curves(GraphicsSurface& surface, const TimingTable& table, int row, int column, int top)
 {
     auto ur = static_cast<std::size_t>(row), uc = static_cast<std::size_t>(column);
-    auto scaled = [top](std::int16_t v) { return static_cast<std::int16_t>(v * TOP_VALUE / top); };
+    auto scaled = [top](std::int16_t v) { return static_cast<std::int16_t>(v * GRAPH_TOP_VALUE / top); };
     gfx_set_color(surface, COLUMN_CURVE_COLOR);
     draw_curve(surface, TIMING_ROWS, [&](int k) { return scaled(table[static_cast<std::size_t>(k)][uc]); });
     gfx_set_color(surface, ROW_CURVE_COLOR);
@@ -99,12 +85,8 @@ void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable*
     draw_fuel_graph(graph.plain, table, orientation, HIRES_WIDTH, HIRES_HEIGHT);
     // Drawn once more, last, so that it owns every pixel it shares with others.
     int n = orientation == CurveOrientation::PerColumn ? column : row;
-    auto un = static_cast<std::size_t>(n);
     gfx_set_color(graph.plain, curve_color(n));
-    draw_curve(graph.plain, FUEL_ROWS, [&](int k) {
-        auto uk = static_cast<std::size_t>(k);
-        return orientation == CurveOrientation::PerColumn ? table[uk][un] : table[un][uk];
-    });
+    draw_curve(graph.plain, CURVE_POINTS, [&](int k) { return curve_value(table, orientation, n, k); });
     graph.highlighted_curve = n;
     graph.has_reference = reference != nullptr;
     if (reference && reference_changed(graph, {0, static_cast<std::int16_t>(orientation)}, *reference)) {
@@ -119,7 +101,7 @@ int timing_scale_top(const TimingTable& table, const TimingTable* reference)
     if (reference)
         largest = std::max(largest, largest_value(*reference));
     return std::clamp((largest + TIMING_SCALE_STEP) / TIMING_SCALE_STEP * TIMING_SCALE_STEP, TIMING_SCALE_STEP,
-                      int(TOP_VALUE));
+                      int(GRAPH_TOP_VALUE));
 }
 
 void draw_timing_view(EditorGraph& graph, const TimingTable& table, const TimingTable* reference, int row,

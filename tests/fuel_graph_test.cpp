@@ -86,7 +86,8 @@ void expect_pixels(const GraphicsSurface& surface, Rule lit)
     EXPECT_EQ(wrong, 0);
 }
 
-std::int16_t curve_value(const FuelTable& t, CurveOrientation o, int n, int k)
+// The curve rule restated, so the drawing is checked against it and not against itself.
+std::int16_t expected_point(const FuelTable& t, CurveOrientation o, int n, int k)
 {
     auto un = static_cast<std::size_t>(n), uk = static_cast<std::size_t>(k);
     return o == CurveOrientation::PerColumn ? t[uk][un] : t[un][uk];
@@ -105,8 +106,8 @@ bool near_a_curve(const FuelTable& t, CurveOrientation o, int x, int y)
 {
     for (int n = 0; n < 9; ++n) {
         for (int k = 0; k < 8; ++k) {
-            if (distance_to_segment(x, y, graph_x(k, W), graph_y(curve_value(t, o, n, k), H), graph_x(k + 1, W),
-                                    graph_y(curve_value(t, o, n, k + 1), H)) <= 1.0)
+            if (distance_to_segment(x, y, graph_x(k, W), graph_y(expected_point(t, o, n, k), H), graph_x(k + 1, W),
+                                    graph_y(expected_point(t, o, n, k + 1), H)) <= 1.0)
                 return true;
         }
     }
@@ -165,7 +166,7 @@ TEST(FuelGraph, CurvesLieOnTheirSegmentsThroughEveryVertex)
         GraphicsSurface surface = drawn(table, o);
         for (int n = 0; n < 9; ++n)
             for (int k = 0; k < 9; ++k)
-                EXPECT_EQ(surface.pixel(graph_x(k, W), graph_y(curve_value(table, o, n, k), H)), 1)
+                EXPECT_EQ(surface.pixel(graph_x(k, W), graph_y(expected_point(table, o, n, k), H)), 1)
                     << "curve " << n << ", point " << k;
         expect_pixels(surface, [&](int x, int y) {
             return near_a_curve(table, o, x, y) ? surface.pixel(x, y) != 0 : frame_or_grid(x, y);
@@ -241,9 +242,9 @@ std::vector<bool> curve_pixels(const FuelTable& t, CurveOrientation o, int n)
     GraphicsSurface alone;
     gfx_set_mode(alone, MODE_HIRES);
     gfx_set_color(alone, 1);
-    gfx_move_to(alone, graph_x(0, W), graph_y(curve_value(t, o, n, 0), H));
+    gfx_move_to(alone, graph_x(0, W), graph_y(expected_point(t, o, n, 0), H));
     for (int k = 1; k < 9; ++k)
-        gfx_line_to(alone, graph_x(k, W), graph_y(curve_value(t, o, n, k), H));
+        gfx_line_to(alone, graph_x(k, W), graph_y(expected_point(t, o, n, k), H));
     std::vector<bool> lit(W * H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
