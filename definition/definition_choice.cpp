@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "definition_reader.h"
+
 const char* choose_definition_path(const char* option, const char* variable)
 {
     if (option)
@@ -16,6 +18,16 @@ const char* choose_definition_path(const char* option, const char* variable)
 const char* definition_path(const char* option)
 {
     return choose_definition_path(option, std::getenv("MAPTOOLS_DEFINITION"));
+}
+
+void load_program_definition(const char* option, MapDefinition& definition)
+{
+    const char* path = definition_path(option);
+    if (!path)
+        return;
+    DefinitionFailure failure = read_definition_file(path, definition);
+    if (failure.failed())
+        end_with_definition_failure(failure);
 }
 
 bool take_definition_option(int argc, char** argv, DefinitionOption& option)

@@ -9,6 +9,11 @@ const char* choose_definition_path(const char* option, const char* variable);
 // The same with the variable read from the environment.
 const char* definition_path(const char* option);
 
+// What a program reads before anything else: the definition from
+// definition_path(option), or none. A refused one ends the run.
+struct MapDefinition;
+void load_program_definition(const char* option, MapDefinition& definition);
+
 // Takes "--definition FILE" or "-d FILE" from the front of the arguments:
 // first is then the index of the first file argument and path the file.
 // False when the option has no file after it.

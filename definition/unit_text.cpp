@@ -139,3 +139,24 @@ std::string factor_unit(const std::string& unit, long factor)
     std::string text = "x" + std::to_string(factor);
     return unit.empty() ? text : text + " " + unit;
 }
+
+std::string with_unit(const std::string& text, const std::string& unit)
+{
+    return unit.empty() ? text : text + " " + unit;
+}
+
+std::string axis_place_text(const AxisDefinition& axis, int index, const char* index_word)
+{
+    if (!axis.has_breakpoints())
+        return std::string(index_word) + " " + std::to_string(index);
+    return with_unit(breakpoint_text(axis.values[static_cast<std::size_t>(index)]), axis.unit);
+}
+
+std::string change_in_units(const TableDefinition& table, std::uint8_t a, std::uint8_t b)
+{
+    int decimals = unit_decimals(table);
+    std::string difference = units_text((b - a) * table.scale, decimals);
+    if (difference[0] != '-')
+        difference.insert(0, "+");
+    return value_text(table, a) + " -> " + with_unit(value_text(table, b), table.unit) + " (" + difference + ")";
+}

@@ -39,3 +39,13 @@ AxisLabels axis_labels(const AxisDefinition& axis, int width);
 
 // The unit with the labels' factor: "rpm" with 100 is "x100 rpm".
 std::string factor_unit(const std::string& unit, long factor);
+
+// A unit after a text, "17 deg"; the text alone without a unit.
+std::string with_unit(const std::string& text, const std::string& unit);
+
+// Where a cell lies along an axis: "4100 rpm" (breakpoint and unit), else
+// the index word and the index from 0, "column 7".
+std::string axis_place_text(const AxisDefinition& axis, int index, const char* index_word);
+
+// A cell's change in units: "17 -> 15.5 deg (-1.5)".
+std::string change_in_units(const TableDefinition& table, std::uint8_t a, std::uint8_t b);

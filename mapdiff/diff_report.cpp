@@ -1,14 +1,20 @@
 // The text of a comparison.
 #include "diff_report.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <optional>
+#include <string>
+
+#include "unit_text.h"
 
 namespace {
 
 // Ranges this short show their bytes: a checksum or a patched instruction.
 constexpr std::size_t SHOWN_RANGE_BYTES = 8;
+// Breakpoints longer than this are shortened in the grid's headers.
+constexpr int MAX_HEADER_WIDTH = 6;
 
 struct Report {
     std::FILE* out;
@@ -67,41 +73,116 @@ void grid(Report& report, const TableComparison<Fill>& table, int columns)
     }
 }
 
-void change_lines(Report& report, const TableChanges& changes)
+// The labels of an axis: its breakpoints in full up to MAX_HEADER_WIDTH,
+// else shortened; the indexes without breakpoints.
+AxisLabels header_labels(const AxisDefinition& axis, int count)
 {
-    report.line("row column address  A  B  B-A");
+    if (!axis.has_breakpoints()) {
+        AxisLabels labels;
+        for (int i = 0; i < count; ++i)
+            labels.texts.push_back(std::to_string(i));
+        return labels;
+    }
+    int width = 2;
+    for (double value : axis.values)
+        width = std::max(width, static_cast<int>(breakpoint_text(value).size()));
+    return axis_labels(axis, std::min(width, MAX_HEADER_WIDTH));
+}
+
+int label_width(const AxisLabels& labels)
+{
+    int width = 2;
+    for (const std::string& text : labels.texts)
+        width = std::max(width, static_cast<int>(text.size()));
+    return width;
+}
+
+// "Manifold pressure (kPa)", "rows" for an axis without a name.
+std::string axis_title(const AxisDefinition& axis, const AxisLabels& labels, const char* fallback)
+{
+    std::string unit = factor_unit(axis.unit, labels.factor);
+    std::string name = axis.name.empty() ? fallback : axis.name;
+    return unit.empty() ? name : name + " (" + unit + ")";
+}
+
+// The grid with the breakpoints as headers, under a line naming the axes.
+template <typename Fill>
+void grid_with_breakpoints(Report& report, const TableComparison<Fill>& table, const TableDefinition& definition,
+                           int columns)
+{
+    constexpr int rows = TableComparison<Fill>::rows;
+    AxisLabels row_labels = header_labels(definition.rows, rows);
+    AxisLabels column_labels = header_labels(definition.columns, columns);
+    int row_width = label_width(row_labels), column_width = label_width(column_labels);
+    report.line("Rows: %s; columns: %s", axis_title(definition.rows, row_labels, "row").c_str(),
+                axis_title(definition.columns, column_labels, "column").c_str());
+    report.text("%*s", row_width + 1, "");
+    for (const std::string& text : column_labels.texts)
+        report.text(" %*s", column_width, text.c_str());
+    report.end_line();
+    const CellChange* next = table.changes.list().data();
+    const CellChange* end = next + table.changes.count;
+    for (int r = 0; r < rows; ++r) {
+        report.text("%*s ", row_width, row_labels.texts[static_cast<std::size_t>(r)].c_str());
+        for (int c = 0; c < columns; ++c) {
+            if (next != end && next->row == r && next->column == c)
+                report.text(" %*s%02X", column_width - 2, "", (next++)->b);
+            else
+                report.text(" %*s..", column_width - 2, "");
+        }
+        report.end_line();
+    }
+}
+
+// Each line; with the table defined, the cell's breakpoints and the change in units after it.
+void change_lines(Report& report, const TableChanges& changes, const TableDefinition& definition)
+{
+    report.line(definition.given ? "row column address  A  B  B-A  in units" : "row column address  A  B  B-A");
     for (const CellChange& cell : changes.list()) {
         int difference = cell.difference();
-        report.line("%3d %6d  0x%04X %02X %02X  %c%02X %+4d", cell.row, cell.column, cell.address, cell.a, cell.b,
+        report.text("%3d %6d  0x%04X %02X %02X  %c%02X %+4d", cell.row, cell.column, cell.address, cell.a, cell.b,
                     difference < 0 ? '-' : '+', std::abs(difference), difference);
+        if (definition.given)
+            report.text("  %s, %s: %s", axis_place_text(definition.columns, cell.column, "column").c_str(),
+                        axis_place_text(definition.rows, cell.row, "row").c_str(),
+                        change_in_units(definition, cell.a, cell.b).c_str());
+        report.end_line();
     }
 }
 
 template <typename Fill>
-void table_section(Report& report, const char* name, const TableComparison<Fill>& table, int columns)
+void table_section(Report& report, const char* name, const TableComparison<Fill>& table, int columns,
+                   const TableDefinition& definition)
 {
     constexpr int rows = TableComparison<Fill>::rows;
+    // "Timing table (Ignition advance)" where the definition names it.
+    std::string heading = std::string(name) + " table";
+    if (!definition.name.empty())
+        heading += " (" + definition.name + ")";
     if (!table.compared()) {
         bool in_a = table.rows_a == rows, in_b = table.rows_b == rows;
         if (!in_a && !in_b)
-            report.line("%s table: not compared, in neither file (A holds %d of its %d rows, B %d)", name,
+            report.line("%s: not compared, in neither file (A holds %d of its %d rows, B %d)", heading.c_str(),
                         table.rows_a, rows, table.rows_b);
         else
-            report.line("%s table: not compared, only in %c (%c holds %d of its %d rows)", name, in_a ? 'A' : 'B',
+            report.line("%s: not compared, only in %c (%c holds %d of its %d rows)", heading.c_str(), in_a ? 'A' : 'B',
                         in_a ? 'B' : 'A', in_a ? table.rows_b : table.rows_a, rows);
         return;
     }
     if (table.changes.count == 0)
-        report.line("%s table: no differences", name);
+        report.line("%s: no differences", heading.c_str());
     else
-        report.line("%s table: %d of %d cells %s", name, table.changes.count, table.cells,
+        report.line("%s: %d of %d cells %s", heading.c_str(), table.changes.count, table.cells,
                     plural(table.changes.count, "differs", "differ"));
     odd_value_notes(report, 'A', table.odd_a);
     odd_value_notes(report, 'B', table.odd_b);
     if (table.changes.count == 0)
         return;
-    grid(report, table, columns);
-    change_lines(report, table.changes);
+    if (definition.given)
+        grid_with_breakpoints(report, table, definition, columns);
+    else
+        grid(report, table, columns);
+    change_lines(report, table.changes, definition);
 }
 
 void quarters_line(Report& report, char side, bool differ)
@@ -152,12 +233,13 @@ void image_section(Report& report, const MapComparison& comparison, const EpromI
 
 }
 
-bool write_diff_report(const MapSource& a, const MapSource& b, const MapComparison& comparison, std::FILE* out)
+bool write_diff_report(const MapSource& a, const MapSource& b, const MapComparison& comparison,
+                       const MapDefinition& definition, std::FILE* out)
 {
     Report report {out};
-    table_section(report, "Timing", comparison.timing, TIMING_COLUMNS);
+    table_section(report, "Timing", comparison.timing, TIMING_COLUMNS, definition.timing);
     report.end_line();
-    table_section(report, "Fuel", comparison.fuel, FUEL_COLUMNS);
+    table_section(report, "Fuel", comparison.fuel, FUEL_COLUMNS, definition.fuel);
     if (comparison.images) {
         report.end_line();
         image_section(report, comparison, a.image, b.image);

@@ -4,7 +4,10 @@
 #include <cstdio>
 
 #include "map_compare.h"
+#include "map_definition.h"
 
 // Writes the report of comparing a with b to out, every line ending in CR LF.
-// False, with errno set, when the write failed.
-bool write_diff_report(const MapSource& a, const MapSource& b, const MapComparison& comparison, std::FILE* out);
+// A table the definition gives is shown with its breakpoints and values in
+// units too. False, with errno set, when the write failed.
+bool write_diff_report(const MapSource& a, const MapSource& b, const MapComparison& comparison,
+                       const MapDefinition& definition, std::FILE* out);

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "definition_choice.h"
 #include "diff_report.h"
 #include "fatal_error.h"
 #include "input_is_output.h"
@@ -11,17 +12,19 @@
 #include "program_start.h"
 
 static constexpr ProgramAbout ABOUT = {
-    "mapdiff", "mapdiff FileA FileB\n",
+    "mapdiff", "mapdiff [-d Definition] FileA FileB\n",
     "Tells what changed between two map text files or Intel HEX images (or one of each),\n"
     "cell by cell, and for two images every byte around the tables. Status 0: the same,\n"
     "1: they differ, 2 or more: a failure.\n",
-    "", ""};
+    "  -d, --definition FILE  what the tables mean (TOML): breakpoints and values in units\n",
+    "  MAPTOOLS_DEFINITION  the definition file when no -d is given\n"};
 
 static TextInput input_a;
 static TextInput input_b;
 static MapSource source_a;
 static MapSource source_b;
 static MapComparison comparison;
+static MapDefinition definition;
 
 // Statuses 0 and 1 tell the result, so no failure may end with either; the
 // status a shell sees is the low 8 bits.
@@ -59,11 +62,14 @@ int main(int argc, char** argv)
 {
     start_program(argc, argv);
     answer_help_or_version(argc, argv, ABOUT);
-    if (argc != 3)
+    DefinitionOption option;
+    if (!take_definition_option(argc, argv, option) || argc - option.first != 2)
         fatal_error(SuiteFailure::InvalidArgument, "Format is MAPDIFF FileA FileB");
+    // A refused definition ends the run before any file is opened.
+    load_program_definition(option.path, definition);
     // The shell has emptied an input that is the output: refuse before reading.
-    open_input(argv[1], 'A', input_a);
-    open_input(argv[2], 'B', input_b);
+    open_input(argv[option.first], 'A', input_a);
+    open_input(argv[option.first + 1], 'B', input_b);
     if (input_is_output(input_a.fd))
         fatal_error(SuiteFailure::InvalidArgument, "Input file A is output file");
     if (input_is_output(input_b.fd))
@@ -72,7 +78,7 @@ int main(int argc, char** argv)
     read_input(input_b, 'B', source_b);
 
     compare_map_sources(source_a, source_b, comparison);
-    if (!write_diff_report(source_a, source_b, comparison, stdout) || std::fflush(stdout) != 0)
+    if (!write_diff_report(source_a, source_b, comparison, definition, stdout) || std::fflush(stdout) != 0)
         host_failure(errno, "Could not write output");
     return comparison.differs() ? 1 : 0;
 }
