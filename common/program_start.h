@@ -2,5 +2,7 @@
 #pragma once
 
 // Makes the standard streams carry bytes unchanged (a CR LF written is a
-// CR LF on the disk) and replaces argv by the arguments in UTF-8.
+// CR LF on the disk), replaces argv by the arguments in UTF-8, and gives a
+// closed standard input /dev/null, so no file opened later takes its place.
+// Every main calls it first.
 void start_program(int argc, char**& argv);

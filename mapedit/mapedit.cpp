@@ -10,6 +10,7 @@
 #include "fatal_error.h"
 #include "map_source.h"
 #include "program_about.h"
+#include "program_start.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void load_reference(const char* path)
 
 int main(int argc, char** argv)
 {
+    start_program(argc, argv);
     answer_help_or_version(argc, argv, ABOUT);
     if (argc != 2 && argc != 3)
         fatal_error(SuiteFailure::InvalidArgument, "Format is MAPEDIT TextFile [ReferenceFile]");

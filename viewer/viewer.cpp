@@ -1,7 +1,6 @@
 // fuelcols and fuelrows: draw the fuel table of a map text file as nine
 // curves, wait for Enter, return to text mode.
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "graphics_surface.h"
 #include "map_text_reading.h"
 #include "program_about.h"
+#include "program_start.h"
 #include "viewer_input.h"
 
 constexpr CurveOrientation ORIENTATION = CurveOrientation::VIEWER_ORIENTATION;
@@ -36,12 +36,10 @@ static FuelFill fuel;
 
 int main(int argc, char** argv)
 {
+    start_program(argc, argv);
     answer_help_or_version(argc, argv, ABOUT);
     if (argc != 2)
         fatal_error(SuiteFailure::InvalidArgument, "Required parameter is Inputfile");
-    // A closed standard input must not be taken over by a file we open.
-    if (fcntl(STDIN_FILENO, F_GETFD) < 0)
-        open("/dev/null", O_RDONLY);
     std::unique_ptr<Display> display = make_display(std::getenv("MAPTOOLS_DISPLAY"));
     if (!display)
         fatal_error(SuiteFailure::InvalidArgument, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille|sixel|kitty|iterm2, pbm:PATH, png:PATH, svg:PATH)");
