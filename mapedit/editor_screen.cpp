@@ -128,7 +128,12 @@ void EditorScreen::draw(const EditorState& state, const TerminalSize& size, bool
     erase();
     ScreenLayout layout = screen_layout(size.columns, size.rows, cell_aspect(size));
     if (!layout.fits) {
-        put_text(0, 0, "The window is too small for mapedit: it needs 78 by 17, or 47 by 29.", size.columns);
+        WindowCells wide = smallest_window(GridArrangement::SideBySide);
+        WindowCells tall = smallest_window(GridArrangement::Stacked);
+        char text[96];
+        std::snprintf(text, sizeof text, "The window is too small for mapedit: it needs %d by %d, or %d by %d.",
+                      wide.columns, wide.rows, tall.columns, tall.rows);
+        put_text(0, 0, text, size.columns);
         put_text(1, 0, "q quits.", size.columns);
     } else {
         draw_grid(state, MapTable::Timing, layout.timing, depth_);

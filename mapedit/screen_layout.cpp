@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int PANE_GAP = 2;
+constexpr int STATUS_ROWS = 1;
 // Below this the pane is too small to tell one curve from another.
 constexpr int MIN_GRAPH_COLUMNS = 20;
 constexpr int MIN_GRAPH_ROWS = 5;
@@ -21,18 +22,15 @@ struct GridBlock {
     int rows;
 };
 
-GridBlock side_by_side()
+GridBlock grid_block(GridArrangement arrangement)
 {
     PaneRect timing {0, 0, grid_columns(TIMING_COLUMNS), grid_rows(TIMING_ROWS)};
-    PaneRect fuel {timing.columns + PANE_GAP, 0, grid_columns(FUEL_COLUMNS), grid_rows(FUEL_ROWS)};
-    return {timing, fuel, fuel.left + fuel.columns, timing.rows};
-}
-
-GridBlock stacked()
-{
-    PaneRect timing {0, 0, grid_columns(TIMING_COLUMNS), grid_rows(TIMING_ROWS)};
+    if (arrangement == GridArrangement::SideBySide) {
+        PaneRect fuel {timing.columns + PANE_GAP, 0, grid_columns(FUEL_COLUMNS), grid_rows(FUEL_ROWS)};
+        return {timing, fuel, fuel.left + fuel.columns, std::max(timing.rows, fuel.rows)};
+    }
     PaneRect fuel {0, timing.rows + 1, grid_columns(FUEL_COLUMNS), grid_rows(FUEL_ROWS)};
-    return {timing, fuel, timing.columns, fuel.top + fuel.rows};
+    return {timing, fuel, std::max(timing.columns, fuel.columns), fuel.top + fuel.rows};
 }
 
 long graph_area(const PaneRect& pane, double cell_aspect)
@@ -43,12 +41,19 @@ long graph_area(const PaneRect& pane, double cell_aspect)
 
 }
 
+WindowCells smallest_window(GridArrangement arrangement)
+{
+    GridBlock block = grid_block(arrangement);
+    return {block.columns, block.rows + STATUS_ROWS};
+}
+
 ScreenLayout screen_layout(int columns, int rows, double cell_aspect)
 {
-    int usable_rows = rows - 1; // the status line
-    ScreenLayout best {false, {}, {}, {0, 0, 0, 0}, rows - 1};
+    int usable_rows = rows - STATUS_ROWS;
+    ScreenLayout best {false, {}, {}, {0, 0, 0, 0}, usable_rows};
     long best_area = -1;
-    for (const GridBlock& block : {side_by_side(), stacked()}) {
+    for (GridArrangement arrangement : {GridArrangement::SideBySide, GridArrangement::Stacked}) {
+        GridBlock block = grid_block(arrangement);
         if (block.columns > columns || block.rows > usable_rows)
             continue;
         PaneRect beside {block.columns + PANE_GAP, 0, columns - block.columns - PANE_GAP, usable_rows};
@@ -58,7 +63,7 @@ ScreenLayout screen_layout(int columns, int rows, double cell_aspect)
             if (area <= best_area)
                 continue;
             best_area = area;
-            best = {true, block.timing, block.fuel, area > 0 ? pane : PaneRect {0, 0, 0, 0}, rows - 1};
+            best = {true, block.timing, block.fuel, area > 0 ? pane : PaneRect {0, 0, 0, 0}, usable_rows};
         }
     }
     return best;

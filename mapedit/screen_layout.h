@@ -26,6 +26,20 @@ constexpr int grid_rows(int table_rows)
     return GRID_HEADER_ROWS + table_rows;
 }
 
+// The two ways the grids stand: one beside the other, or timing above fuel.
+enum class GridArrangement {
+    SideBySide,
+    Stacked,
+};
+
+struct WindowCells {
+    int columns;
+    int rows;
+};
+
+// The smallest window that holds both grids so arranged and the status line.
+WindowCells smallest_window(GridArrangement arrangement);
+
 struct ScreenLayout {
     bool fits;      // false: the window cannot hold both grids and the status line
     PaneRect timing;

@@ -88,6 +88,26 @@ TEST(ScreenLayout, GraphGoesWhereItIsLargest)
     }
 }
 
+TEST(ScreenLayout, SmallestWindowsFitExactly)
+{
+    struct Case {
+        GridArrangement arrangement;
+        int columns, rows;
+    };
+    const Case cases[] = {
+        {GridArrangement::SideBySide, 78, 17},
+        {GridArrangement::Stacked, 47, 29},
+    };
+    for (const Case& c : cases) {
+        WindowCells smallest = smallest_window(c.arrangement);
+        EXPECT_EQ(smallest.columns, c.columns);
+        EXPECT_EQ(smallest.rows, c.rows);
+        EXPECT_TRUE(screen_layout(c.columns, c.rows).fits) << c.columns << " by " << c.rows;
+        EXPECT_FALSE(screen_layout(c.columns - 1, c.rows).fits) << c.columns - 1 << " by " << c.rows;
+        EXPECT_FALSE(screen_layout(c.columns, c.rows - 1).fits) << c.columns << " by " << c.rows - 1;
+    }
+}
+
 TEST(ScreenLayout, GraphFillsThePaneWidthAndStaysWithinFourToThree)
 {
     struct Case {
