@@ -13,6 +13,9 @@
 namespace {
 
 FatalErrorHook fatal_error_hook = nullptr;
+// The message as reported, kept for a hook that leaves by throwing: what it
+// was given may be a string the unwinding frees.
+std::array<char, 512> reported;
 
 std::size_t append(char* buffer, std::size_t size, std::size_t used, std::string_view text)
 {
@@ -23,8 +26,10 @@ std::size_t append(char* buffer, std::size_t size, std::size_t used, std::string
 
 [[noreturn]] void report_and_exit(int status, const char* message, const char* text)
 {
+    std::size_t kept = append(reported.data(), reported.size() - 1, 0, message);
+    reported[kept] = '\0';
     if (fatal_error_hook)
-        fatal_error_hook(status, message);
+        fatal_error_hook(status, reported.data());
 
     std::array<char, 512> line;
     std::size_t used = append(line.data(), line.size() - 2, 0, message);
@@ -69,13 +74,4 @@ void fatal_host_error(int error_number, const char* message)
 {
     int status = host_error_status(error_number);
     report_and_exit(status, message, host_error_text(status));
-}
-
-void fatal_error_if(const LoadFailure& failure)
-{
-    if (!failure.failed())
-        return;
-    if (failure.host_error)
-        fatal_host_error(failure.code, failure.message);
-    fatal_error(static_cast<SuiteFailure>(failure.code), failure.message);
 }

@@ -19,28 +19,8 @@ constexpr int host_error_status(int error_number)
     return error_number > 0 && (error_number & 0xFF) != 0 ? error_number : EIO;
 }
 
-// A failure not reported yet, for callers that must not end the run: what
-// fatal_error or fatal_host_error would take. Code 0 is no failure.
-struct LoadFailure {
-    int code = 0; // the exit status
-    const char* message = nullptr;
-    bool host_error = false; // code is the host's error number, not a SuiteFailure
-
-    constexpr LoadFailure() = default;
-    constexpr LoadFailure(SuiteFailure failure, const char* text) : code(static_cast<int>(failure)), message(text) {}
-    static constexpr LoadFailure host(int error_number, const char* text)
-    {
-        LoadFailure failure;
-        failure.code = host_error_status(error_number);
-        failure.message = text;
-        failure.host_error = true;
-        return failure;
-    }
-
-    constexpr bool failed() const { return code != 0; }
-};
-
-// Called before the report with the exit status; a harness may leave by throwing.
+// Called before the report with the exit status and the message, which stays
+// valid until the next report; a harness may leave by throwing.
 using FatalErrorHook = void (*)(int status, const char* message);
 
 // Ends the run with one of the suite's own failures: sets errno to its code,
@@ -51,9 +31,6 @@ using FatalErrorHook = void (*)(int status, const char* message);
 // The same for a failed call of the host: the text is the host's own for
 // the number, host_error_status(error_number) the status.
 [[noreturn]] void fatal_host_error(int error_number, const char* message);
-
-// Ends the run when failure.failed(); returns otherwise.
-void fatal_error_if(const LoadFailure& failure);
 
 // The fixed text written after ": " for failure.
 const char* failure_text(SuiteFailure failure);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fatal_error.h"
+#include "failure.h"
 #include "hex_scan.h"
 #include "intel_hex_fast.h"
 
@@ -51,7 +51,7 @@ char* put_data_record(char* out, std::size_t address, const std::uint8_t* data)
     return put_text(out, LINE_END);
 }
 
-LoadFailure load_record_by_rules(std::string_view line, EpromImage& image)
+Failure load_record_by_rules(std::string_view line, EpromImage& image)
 {
     if (line.empty() || line[0] != ':')
         return {};
@@ -84,36 +84,36 @@ LoadFailure load_record_by_rules(std::string_view line, EpromImage& image)
 
 void load_hex_record(std::string_view line, EpromImage& image)
 {
-    fatal_error_if(try_load_hex_record(line, image));
+    end_run_if(try_load_hex_record(line, image));
 }
 
 void load_hex_record_by_rules(std::string_view line, EpromImage& image)
 {
-    fatal_error_if(load_record_by_rules(line, image));
+    end_run_if(load_record_by_rules(line, image));
 }
 
 void load_intel_hex(TextInput& input, EpromImage& image)
 {
-    fatal_error_if(try_load_intel_hex(input, image));
+    end_run_if(try_load_intel_hex(input, image));
 }
 
-LoadFailure try_load_hex_record(std::string_view line, EpromImage& image)
+Failure try_load_hex_record(std::string_view line, EpromImage& image)
 {
     if (handle_well_formed_record(line, image))
         return {};
     return load_record_by_rules(line, image);
 }
 
-LoadFailure try_load_intel_hex(TextInput& input, EpromImage& image)
+Failure try_load_intel_hex(TextInput& input, EpromImage& image)
 {
     TextLine line;
     while (read_text_line(input, line)) {
-        LoadFailure failure = try_load_hex_record(line.view(), image);
+        Failure failure = try_load_hex_record(line.view(), image);
         if (failure.failed())
             return failure;
     }
     if (input.read_error != 0)
-        return LoadFailure::host(input.read_error, "Could not read input hex file");
+        return Failure::host(input.read_error, "Could not read input hex file");
     return {};
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "eprom_image.h"
-#include "fatal_error.h"
+#include "failure.h"
 #include "text_input.h"
 
 constexpr std::size_t RECORD_DATA_BYTES = 16;
@@ -37,8 +37,8 @@ void load_intel_hex(TextInput& input, EpromImage& image);
 // load_hex_record and load_intel_hex for callers that must not end the run:
 // the failure comes back instead (code 0 when none), and the image keeps what
 // was stored before it.
-LoadFailure try_load_hex_record(std::string_view line, EpromImage& image);
-LoadFailure try_load_intel_hex(TextInput& input, EpromImage& image);
+Failure try_load_hex_record(std::string_view line, EpromImage& image);
+Failure try_load_intel_hex(TextInput& input, EpromImage& image);
 
 // Formats the whole image: 256 data records of 16 bytes, then the end-of-file
 // record, each line ending in CR LF. Returns the number of characters written.

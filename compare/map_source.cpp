@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr LoadFailure NO_TABLES = {SuiteFailure::Incomplete, "Could not locate timing or fuel data in text file"};
+constexpr const char* NO_TABLES = "Could not locate timing or fuel data in text file";
 
 bool blank(std::string_view line)
 {
@@ -27,10 +27,10 @@ void fill_from_image(Fill& fill, const EpromImage& image)
     fill.rows = table_rows(Fill::id);
 }
 
-LoadFailure read_image(TextInput& input, const TextLine& first, MapSource& source)
+Failure read_image(TextInput& input, const TextLine& first, MapSource& source)
 {
     source.kind = SourceKind::Image;
-    LoadFailure failure = try_load_hex_record(first.view(), source.image);
+    Failure failure = try_load_hex_record(first.view(), source.image);
     if (!failure.failed())
         failure = try_load_intel_hex(input, source.image);
     if (failure.failed())
@@ -42,7 +42,7 @@ LoadFailure read_image(TextInput& input, const TextLine& first, MapSource& sourc
 
 // The lines before first held nothing but white space, so no rows: going on
 // from first reads the file exactly as mapmerge does.
-LoadFailure read_map_text(TextInput& input, const TextLine& first, MapSource& source)
+Failure read_map_text(TextInput& input, const TextLine& first, MapSource& source)
 {
     source.kind = SourceKind::MapText;
     TableFills tables;
@@ -56,15 +56,15 @@ LoadFailure read_map_text(TextInput& input, const TextLine& first, MapSource& so
     source.timing = tables.timing;
     source.fuel = tables.fuel;
     if (!complete && input.read_error != 0)
-        return LoadFailure::host(input.read_error, "Could not read input text file");
+        return Failure::host(input.read_error, "Could not read input text file");
     if (!source.timing.full() && !source.fuel.full())
-        return NO_TABLES;
+        return {SuiteFailure::Incomplete, NO_TABLES};
     return {};
 }
 
 }
 
-LoadFailure read_map_source(TextInput& input, MapSource& source)
+Failure read_map_source(TextInput& input, MapSource& source)
 {
     source = MapSource {};
     TextLine line;
@@ -77,18 +77,18 @@ LoadFailure read_map_source(TextInput& input, MapSource& source)
         return read_map_text(input, line, source);
     }
     if (input.read_error != 0)
-        return LoadFailure::host(input.read_error, "Could not read input file");
-    return NO_TABLES;
+        return Failure::host(input.read_error, "Could not read input file");
+    return {SuiteFailure::Incomplete, NO_TABLES};
 }
 
-LoadFailure load_map_source(const char* path, MapSource& source)
+Failure load_map_source(const char* path, MapSource& source)
 {
     TextInput input;
     if (!open_text_input(input, path)) {
         source = MapSource {};
         return {SuiteFailure::NoSuchFile, "Could not open input file"};
     }
-    LoadFailure failure = read_map_source(input, source);
+    Failure failure = read_map_source(input, source);
     close_text_input(input);
     return failure;
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "eprom_image.h"
-#include "fatal_error.h"
+#include "failure.h"
 #include "map_tables.h"
 #include "text_input.h"
 
@@ -28,7 +28,7 @@ struct MapSource {
 // left incomplete; an input in which neither table is complete fails with
 // code 23. Failures come back with the suite's codes and messages; source
 // then holds what was read before them.
-LoadFailure read_map_source(TextInput& input, MapSource& source);
+Failure read_map_source(TextInput& input, MapSource& source);
 
 // The same for the file at path; code 2 when it cannot be opened.
-LoadFailure load_map_source(const char* path, MapSource& source);
+Failure load_map_source(const char* path, MapSource& source);

@@ -10,10 +10,10 @@
 #include "map_save.h"
 #include "map_writer.h"
 
-EditError EditSession::open(const std::string& path)
+Failure EditSession::open(const std::string& path)
 {
     MapDocument document;
-    EditError error = load_map_document(path, document);
+    Failure error = load_map_document(path, document);
     if (error.failed())
         return error;
     path_ = path;
@@ -87,17 +87,17 @@ bool EditSession::changed_on_disk() const
     return other_bytes_on_disk().has_value();
 }
 
-EditError EditSession::save(bool over_changes)
+Failure EditSession::save(bool over_changes)
 {
     try {
         std::optional<DiskPrint> on_disk = over_changes ? std::nullopt : other_bytes_on_disk();
         if (on_disk && on_disk != refused_over_) {
             refused_over_ = on_disk;
-            return EditError::suite(SuiteFailure::InvalidArgument,
-                                    "Could not save: the file changed since it was read; saving again writes over it");
+            return Failure(SuiteFailure::InvalidArgument,
+                           "Could not save: the file changed since it was read; saving again writes over it");
         }
         MapDocument saved;
-        EditError error = read_back(write_map_text(document_, bytes_), document_, bytes_, saved);
+        Failure error = read_back(write_map_text(document_, bytes_), document_, bytes_, saved);
         if (error.failed())
             return error;
         error = replace_file(path_, saved.bytes);
@@ -107,6 +107,6 @@ EditError EditSession::save(bool over_changes)
         refused_over_.reset();
         return {};
     } catch (const std::bad_alloc&) {
-        return {ENOMEM, false, "Could not save: out of memory"};
+        return Failure::host(ENOMEM, "Could not save");
     }
 }

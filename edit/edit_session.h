@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "edit_error.h"
+#include "failure.h"
 #include "edit_history.h"
 #include "edit_operations.h"
 #include "map_cells.h"
@@ -17,7 +17,7 @@ class EditSession {
 public:
     // Loads path (see load_map_document for the failures). The session edits
     // the bytes of the tables mapmerge would put in the image.
-    EditError open(const std::string& path);
+    Failure open(const std::string& path);
 
     const std::string& path() const { return path_; }
     const MapDocument& document() const { return document_; }
@@ -63,7 +63,7 @@ public:
     // failure ("Could not save: out of memory"). On success the document is
     // the new file; the history stays, so an undo after a save makes the
     // bytes unsaved again. The new text is held once besides the document.
-    EditError save(bool over_changes = false);
+    Failure save(bool over_changes = false);
 
 private:
     // What a file held, by its size and a hash of its bytes.

@@ -20,13 +20,13 @@ std::string_view MapDocument::field_text(Cell cell) const
     return std::string_view(bytes).substr(range.begin, range.size());
 }
 
-EditError parse_map_document(std::string bytes, MapDocument& document)
+Failure parse_map_document(std::string bytes, MapDocument& document)
 {
     RowsFound found;
     return parse_map_document(std::move(bytes), document, found);
 }
 
-EditError parse_map_document(std::string bytes, MapDocument& document, RowsFound& found)
+Failure parse_map_document(std::string bytes, MapDocument& document, RowsFound& found)
 {
     document = MapDocument {};
     document.bytes = std::move(bytes);
@@ -46,21 +46,21 @@ EditError parse_map_document(std::string bytes, MapDocument& document, RowsFound
     });
     found = {tables.timing.rows, tables.fuel.rows};
     if (!complete)
-        return EditError::suite(SuiteFailure::Incomplete, MISSING_MAP_ROWS);
+        return Failure(SuiteFailure::Incomplete, MISSING_MAP_ROWS);
     document.tables.timing = tables.timing.table;
     document.tables.fuel = tables.fuel.table;
     return {};
 }
 
-EditError read_map_file(const std::string& path, std::string& bytes)
+Failure read_map_file(const std::string& path, std::string& bytes)
 {
     // Not waiting: a FIFO is refused below instead of waited on for a writer.
     int fd = open_raw_file(path.c_str(), RawOpen::NonBlocking);
     if (fd < 0)
-        return EditError::suite(SuiteFailure::NoSuchFile, "Could not open input text file");
+        return Failure(SuiteFailure::NoSuchFile, "Could not open input text file");
     if (!raw_file_is_regular(fd)) {
         close_raw_file(fd);
-        return EditError::suite(SuiteFailure::InvalidArgument, "Can edit only a regular file");
+        return Failure(SuiteFailure::InvalidArgument, "Can edit only a regular file");
     }
     bytes.clear();
     char block[64 * 1024];
@@ -75,7 +75,7 @@ EditError read_map_file(const std::string& path, std::string& bytes)
         if (n < 0) {
             int error = errno;
             close_raw_file(fd);
-            return EditError::host(error, "Could not read input text file");
+            return Failure::host(error, "Could not read input text file");
         }
         break;
     }
@@ -83,10 +83,10 @@ EditError read_map_file(const std::string& path, std::string& bytes)
     return {};
 }
 
-EditError load_map_document(const std::string& path, MapDocument& document)
+Failure load_map_document(const std::string& path, MapDocument& document)
 {
     std::string bytes;
-    EditError error = read_map_file(path, bytes);
+    Failure error = read_map_file(path, bytes);
     if (error.failed())
         return error;
     return parse_map_document(std::move(bytes), document);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "edit_error.h"
+#include "failure.h"
 #include "map_cells.h"
 
 // Bytes [begin, end) of the file: the characters the scanner consumed for the
@@ -41,21 +41,21 @@ struct MapDocument {
 // Reads the document from the file's bytes. Fails with SuiteFailure::Incomplete
 // and mapmerge's message ("Could not locate all timing and fuel data in text
 // file") when the file lacks rows mapmerge needs.
-EditError parse_map_document(std::string bytes, MapDocument& document);
+Failure parse_map_document(std::string bytes, MapDocument& document);
 
 // How many rows of each table a text held: what a failed parse lacked.
 struct RowsFound {
     int timing = 0;
     int fuel = 0;
 };
-EditError parse_map_document(std::string bytes, MapDocument& document, RowsFound& found);
+Failure parse_map_document(std::string bytes, MapDocument& document, RowsFound& found);
 
 // Reads the file at path whole. Fails with NoSuchFile and "Could not open
 // input text file" when it cannot be opened or names a directory (as
 // mapmerge), with InvalidArgument and "Can edit only a regular file" for a
 // device, pipe or socket, and with the host's error and "Could not read input
 // text file" when reading fails.
-EditError read_map_file(const std::string& path, std::string& bytes);
+Failure read_map_file(const std::string& path, std::string& bytes);
 
 // read_map_file, then parse_map_document.
-EditError load_map_document(const std::string& path, MapDocument& document);
+Failure load_map_document(const std::string& path, MapDocument& document);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "edit_error.h"
+#include "failure.h"
 
 // Writes text in place of the file at path, through AtomicFile: a symlink is
 // followed and its target replaced (the link stays a link); the file keeps its
@@ -13,4 +13,4 @@
 // that is no regular file. A failure (the host's error, such as EACCES for a
 // file we may not write, and a message that says which step failed) leaves
 // the file as it was and no temporary file behind.
-EditError replace_file(const std::string& path, std::string_view text);
+Failure replace_file(const std::string& path, std::string_view text);

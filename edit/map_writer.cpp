@@ -143,7 +143,7 @@ std::string what_to_do(const MapDocument& document, const MapBytes& bytes, Cell 
                                            : "put a blank before the value in the file";
 }
 
-EditError rows_missing(const MapDocument& document, const MapBytes& bytes, const RowsFound& found)
+Failure rows_missing(const MapDocument& document, const MapBytes& bytes, const RowsFound& found)
 {
     MapTable short_table = found.timing < TIMING_ROWS ? MapTable::Timing : MapTable::Fuel;
     std::string held = std::to_string(short_table == MapTable::Timing ? found.timing : found.fuel) + " of the "
@@ -159,17 +159,17 @@ EditError rows_missing(const MapDocument& document, const MapBytes& bytes, const
         }
     });
     if (!named)
-        return EditError::suite(SuiteFailure::Incomplete, "Could not save: the new text would hold " + held);
-    return EditError::suite(SuiteFailure::Incomplete,
-                            "Could not save: the new value of " + cell_name(culprit)
-                                + " changes the length of a line of over 254 characters, so the new text would hold "
-                                + held + "; shorten that line to 254 characters or fewer");
+        return Failure(SuiteFailure::Incomplete, "Could not save: the new text would hold " + held);
+    return Failure(SuiteFailure::Incomplete,
+                   "Could not save: the new value of " + cell_name(culprit)
+                       + " changes the length of a line of over 254 characters, so the new text would hold "
+                       + held + "; shorten that line to 254 characters or fewer");
 }
 
-EditError compare_tables(const MapTables& read, const MapDocument& document, const MapBytes& bytes)
+Failure compare_tables(const MapTables& read, const MapDocument& document, const MapBytes& bytes)
 {
     MapTables expected = tables_with(bytes, document.tables);
-    EditError error;
+    Failure error;
     for_every_cell([&](Cell cell) {
         if (error.failed() || read.value(cell) == expected.value(cell))
             return;
@@ -177,8 +177,8 @@ EditError compare_tables(const MapTables& read, const MapDocument& document, con
         std::string reads = " read " + written(read.value(cell)) + " instead of " + written(expected.value(cell));
         std::string what = culprit == cell ? cell_name(cell) + " would" + reads
                                            : "the new value of " + cell_name(culprit) + " would make " + cell_name(cell) + reads;
-        error = EditError::suite(SuiteFailure::InvalidArgument,
-                                 "Could not save: " + what + "; " + what_to_do(document, bytes, culprit));
+        error = Failure(SuiteFailure::InvalidArgument,
+                        "Could not save: " + what + "; " + what_to_do(document, bytes, culprit));
     });
     return error;
 }
@@ -216,7 +216,7 @@ std::string write_map_text(const MapDocument& document, const MapBytes& bytes)
     return text;
 }
 
-EditError check_read_back(std::string_view text, const MapDocument& document, const MapBytes& bytes)
+Failure check_read_back(std::string_view text, const MapDocument& document, const MapBytes& bytes)
 {
     auto input = std::make_unique<TextInput>();
     TableFills read;
@@ -226,7 +226,7 @@ EditError check_read_back(std::string_view text, const MapDocument& document, co
     return compare_tables({read.timing.table, read.fuel.table}, document, bytes);
 }
 
-EditError read_back(std::string text, const MapDocument& document, const MapBytes& bytes, MapDocument& saved)
+Failure read_back(std::string text, const MapDocument& document, const MapBytes& bytes, MapDocument& saved)
 {
     RowsFound found;
     if (parse_map_document(std::move(text), saved, found).failed())

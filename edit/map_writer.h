@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "edit_error.h"
+#include "failure.h"
 #include "map_cells.h"
 #include "map_document.h"
 
@@ -38,8 +38,8 @@ bool write_map_pieces(const MapDocument& document, const MapBytes& bytes, TextPi
 // the 14 timing rows; shorten that line to 254 characters or fewer"; rows and
 // columns from 0). The viewers and timmerge take the same rows, so they read
 // the same.
-EditError check_read_back(std::string_view text, const MapDocument& document, const MapBytes& bytes);
+Failure check_read_back(std::string_view text, const MapDocument& document, const MapBytes& bytes);
 
 // check_read_back that keeps what it read: on success saved is the document
 // of text (taken over, not copied), so a save parses its new text once.
-EditError read_back(std::string text, const MapDocument& document, const MapBytes& bytes, MapDocument& saved);
+Failure read_back(std::string text, const MapDocument& document, const MapBytes& bytes, MapDocument& saved);

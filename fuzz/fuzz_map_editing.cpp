@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     attach_text_memory(input, text.data(), text.size());
     bool complete = read_map_tables(input, TablesRead::TimingAndFuel, merged);
     MapDocument document;
-    EditError opened = parse_map_document(text, document);
+    Failure opened = parse_map_document(text, document);
     check(opened.failed() != complete);
     if (!complete) {
         check(opened.code == 23);
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(out.compare(at, std::string::npos, document.bytes, copied, std::string::npos) == 0);
 
     MapTables expected = tables_with(bytes, document.tables);
-    EditError read_back = check_read_back(out, document, bytes);
+    Failure read_back = check_read_back(out, document, bytes);
     check(!read_back.failed() || may_read_otherwise);
     if (!read_back.failed()) {
         MapDocument saved;

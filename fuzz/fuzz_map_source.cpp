@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     catch_fatal_errors();
     std::size_t read_limit = size > 0 && data[0] != 0 ? data[0] : INPUT_BLOCK_BYTES;
     attach_bytes(input, data, size, read_limit);
-    LoadFailure failure = read_map_source(input, source);
+    Failure failure = read_map_source(input, source);
     close_text_input(input);
 
     if (first_line_is_record(data, size)) {

@@ -9,7 +9,7 @@
 
 struct FatalErrorRaised {
     int code;
-    const char* message; // the program's own literal, so it outlives the throw
+    const char* message; // kept by the report until the next one, so it outlives the throw
 };
 
 // Makes fatal_error throw FatalErrorRaised for the rest of the process.

@@ -4,7 +4,7 @@
 
 #include "definition_choice.h"
 #include "diff_report.h"
-#include "fatal_error.h"
+#include "failure.h"
 #include "input_is_output.h"
 #include "map_compare.h"
 #include "map_source.h"
@@ -27,32 +27,23 @@ static MapComparison comparison;
 static MapDefinition definition;
 
 // Statuses 0 and 1 tell the result, so no failure may end with either; the
-// status a shell sees is the low 8 bits.
-[[noreturn]] static void host_failure(int error_number, const char* message)
+// status a shell sees is the low 8 bits. side is " A", " B" or nothing.
+[[noreturn]] static void fail(Failure failure, const char* side)
 {
-    if ((host_error_status(error_number) & 0xFF) < 2)
-        error_number = EIO;
-    fatal_host_error(error_number, message);
+    if (failure.host_error && (failure.code & 0xFF) < 2)
+        failure.code = EIO;
+    end_run(failure, side);
 }
 
-static void fail(const LoadFailure& failure, char side)
-{
-    char message[128];
-    std::snprintf(message, sizeof message, "%s %c", failure.message, side);
-    if (failure.host_error)
-        host_failure(failure.code, message);
-    fatal_error(static_cast<SuiteFailure>(failure.code), message);
-}
-
-static void open_input(const char* path, char side, TextInput& input)
+static void open_input(const char* path, const char* side, TextInput& input)
 {
     if (!open_text_input(input, path))
         fail({SuiteFailure::NoSuchFile, "Could not open input file"}, side);
 }
 
-static void read_input(TextInput& input, char side, MapSource& source)
+static void read_input(TextInput& input, const char* side, MapSource& source)
 {
-    LoadFailure failure = read_map_source(input, source);
+    Failure failure = read_map_source(input, source);
     close_text_input(input);
     if (failure.failed())
         fail(failure, side);
@@ -68,17 +59,17 @@ int main(int argc, char** argv)
     // A refused definition ends the run before any file is opened.
     load_program_definition(option.path, definition);
     // The shell has emptied an input that is the output: refuse before reading.
-    open_input(argv[option.first], 'A', input_a);
-    open_input(argv[option.first + 1], 'B', input_b);
+    open_input(argv[option.first], " A", input_a);
+    open_input(argv[option.first + 1], " B", input_b);
     if (input_is_output(input_a.fd))
         fatal_error(SuiteFailure::InvalidArgument, "Input file A is output file");
     if (input_is_output(input_b.fd))
         fatal_error(SuiteFailure::InvalidArgument, "Input file B is output file");
-    read_input(input_a, 'A', source_a);
-    read_input(input_b, 'B', source_b);
+    read_input(input_a, " A", source_a);
+    read_input(input_b, " B", source_b);
 
     compare_map_sources(source_a, source_b, comparison);
     if (!write_diff_report(source_a, source_b, comparison, definition, stdout) || std::fflush(stdout) != 0)
-        host_failure(errno, "Could not write output");
+        fail(Failure::host(errno, "Could not write output"), "");
     return comparison.differs() ? 1 : 0;
 }

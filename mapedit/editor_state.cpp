@@ -116,7 +116,7 @@ void next_difference(EditorState& state, int direction)
 
 void save(EditorState& state)
 {
-    EditError error = state.session.save();
+    Failure error = state.session.save();
     state.message = error.failed() ? error.text() : "Saved " + state.session.path();
 }
 

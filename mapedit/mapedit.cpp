@@ -7,7 +7,7 @@
 #include "editor_screen.h"
 #include "editor_state.h"
 #include "editor_terminal.h"
-#include "fatal_error.h"
+#include "failure.h"
 #include "map_source.h"
 #include "program_about.h"
 #include "program_start.h"
@@ -26,14 +26,10 @@ MapSource reference_source;
 
 void load_reference(const char* path)
 {
-    LoadFailure failure = load_map_source(path, reference_source);
-    if (failure.failed()) {
-        // The reader's messages say "input file"; name which of the two it was.
-        std::string message = std::string(failure.message) + " (the reference)";
-        if (failure.host_error)
-            fatal_host_error(failure.code, message.c_str());
-        fatal_error(static_cast<SuiteFailure>(failure.code), message.c_str());
-    }
+    Failure failure = load_map_source(path, reference_source);
+    // The reader's messages say "input file"; name which of the two it was.
+    if (failure.failed())
+        end_run(failure, " (the reference)");
     ReferenceMap reference;
     reference.timing = reference_source.timing.full();
     reference.fuel = reference_source.fuel.full();
@@ -50,9 +46,9 @@ int main(int argc, char** argv)
     answer_help_or_version(argc, argv, ABOUT);
     if (argc != 2 && argc != 3)
         fatal_error(SuiteFailure::InvalidArgument, "Format is MAPEDIT TextFile [ReferenceFile]");
-    EditError opened = state.session.open(argv[1]);
+    Failure opened = state.session.open(argv[1]);
     if (opened.failed())
-        end_with(opened);
+        end_run(opened);
     if (argc == 3)
         load_reference(argv[2]);
 

@@ -124,7 +124,7 @@ TEST(EditSession, AFailedWriteLeavesTheFileWhole)
     small.rlim_cur = 100;
     auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EditError error = session.save();
+    Failure error = session.save();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
 
@@ -147,7 +147,7 @@ TEST(EditSession, SavesAGluedValueApartAndRefusesWhatIsNoFile)
     EditSession session;
     ASSERT_FALSE(session.open(path).failed());
     session.edit(Selection::single({MapTable::Fuel, 0, 1}), EditOperation::set(0x10));
-    EditError error = session.save();
+    Failure error = session.save();
     EXPECT_FALSE(error.failed()) << error.text();
     std::string expected = text;
     expected.replace(expected.find("5-3"), 3, "5 10");
@@ -170,9 +170,9 @@ TEST(EditSession, AFileNamedMinusIsAFile)
     auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     EditSession session;
-    EditError opened = session.open("-");
+    Failure opened = session.open("-");
     session.edit(Selection::single(first_timing), EditOperation::set(0x12));
-    EditError saved = session.save();
+    Failure saved = session.save();
     std::filesystem::current_path(cwd);
     ASSERT_FALSE(opened.failed());
     ASSERT_FALSE(saved.failed());
@@ -200,7 +200,7 @@ TEST(EditSession, RefusesAtStartWhatMapmergeRefuses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EditSession session;
-        EditError error = session.open(c.path);
+        Failure error = session.open(c.path);
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.host_error, c.host_error);
         EXPECT_EQ(error.text(), c.text);

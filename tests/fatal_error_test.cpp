@@ -1,4 +1,4 @@
-#include "fatal_error.h"
+#include "failure.h"
 
 #include <cerrno>
 #include <cstring>
@@ -67,11 +67,36 @@ TEST(FatalError, LongMessageStillEndsItsLine)
 // different reasons, also when the failure is carried back first.
 TEST(FatalError, CarriedFailuresKeepTheirKind)
 {
-    EXPECT_EXIT(fatal_error_if(LoadFailure {SuiteFailure::OutOfRange, "m"}), ::testing::ExitedWithCode(34),
+    EXPECT_EXIT(end_run_if(Failure {SuiteFailure::OutOfRange, "m"}), ::testing::ExitedWithCode(34),
                 ::testing::Eq(line("m", "Result too large")));
-    EXPECT_EXIT(fatal_error_if(LoadFailure::host(ERANGE, "m")), ::testing::ExitedWithCode(ERANGE),
+    EXPECT_EXIT(end_run_if(Failure::host(ERANGE, "m")), ::testing::ExitedWithCode(ERANGE),
                 ::testing::Eq(line("m", std::strerror(ERANGE))));
-    EXPECT_EXIT(fatal_error_if(LoadFailure::host(0, "m")), ::testing::ExitedWithCode(EIO),
+    EXPECT_EXIT(end_run_if(Failure::host(0, "m")), ::testing::ExitedWithCode(EIO),
                 ::testing::Eq(line("m", std::strerror(EIO))));
-    fatal_error_if(LoadFailure {});
+    end_run_if(Failure {});
+}
+
+// The screen shows text(), standard error the same words and, for the suite's
+// own failures, the fixed text; the suffix names which input it was.
+TEST(FatalError, FailureIsWordedAlikeOnTheScreenAndAtTheEnd)
+{
+    const struct {
+        Failure failure;
+        const char* suffix;
+        std::string shown;
+        int status;
+        std::string written;
+    } cases[] = {
+        {{SuiteFailure::NoSuchFile, "Could not open input file"}, " A", "Could not open input file A", 2,
+         line("Could not open input file A", "No such file or directory")},
+        {Failure::host(EACCES, "Could not read input file"), " (the reference)",
+         std::string("Could not read input file (the reference): ") + std::strerror(EACCES), EACCES,
+         line("Could not read input file (the reference)", std::strerror(EACCES))},
+        {{SuiteFailure::Incomplete, "Could not save"}, "", "Could not save", 23, line("Could not save", "")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(c.failure.text(c.suffix), c.shown);
+        EXPECT_EXIT(end_run(c.failure, c.suffix), ::testing::ExitedWithCode(c.status), ::testing::Eq(c.written));
+    }
 }

@@ -66,10 +66,10 @@ TEST(LoadMapSource, TellsTheKindAndReadsTheTables)
     for (const SourceCase& test : cases) {
         SCOPED_TRACE(test.name);
         static MapSource source;
-        LoadFailure failure = load_map_source(scratch.file("input", test.content).c_str(), source);
+        Failure failure = load_map_source(scratch.file("input", test.content).c_str(), source);
         EXPECT_EQ(failure.code, test.code);
         if (test.message) {
-            EXPECT_STREQ(failure.message, test.message);
+            EXPECT_EQ(failure.message, test.message);
         }
         EXPECT_EQ(source.kind, test.kind);
         if (failure.failed())
@@ -105,9 +105,9 @@ TEST(LoadMapSource, ReadsAMapAsMapmergeDoes)
 TEST(LoadMapSource, FailsOnAMissingFileWithoutEndingTheRun)
 {
     static MapSource source;
-    LoadFailure failure = load_map_source("/nonexistent/map.txt", source);
+    Failure failure = load_map_source("/nonexistent/map.txt", source);
     EXPECT_EQ(failure.code, 2);
-    EXPECT_STREQ(failure.message, "Could not open input file");
+    EXPECT_EQ(failure.message, "Could not open input file");
     failure = load_map_source("/", source);
     EXPECT_EQ(failure.code, 2);
 }

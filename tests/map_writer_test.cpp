@@ -305,7 +305,7 @@ TEST(MapWriter, KeepsEveryOtherByteAndReadsBackAsEdited)
 
             std::string text = write_map_text(document, bytes);
             expect_only_changed_fields_differ(document, bytes, text);
-            EditError check = check_read_back(text, document, bytes);
+            Failure check = check_read_back(text, document, bytes);
             EXPECT_FALSE(check.failed()) << check.message;
 
             // mapmerge changes the edited bytes and their three mirrors, no other.
@@ -356,7 +356,7 @@ TEST(MapWriter, RefusesTextThatWouldReadOtherwiseNamingTheEditedCell)
         ASSERT_FALSE(parse_map_document(c.text, document).failed());
         MapBytes bytes = bytes_of(document.tables);
         bytes.set(c.cell, c.value);
-        EditError check = check_read_back(write_map_text(document, bytes), document, bytes);
+        Failure check = check_read_back(write_map_text(document, bytes), document, bytes);
         EXPECT_TRUE(check.failed());
         EXPECT_EQ(check.message, c.message);
         MapDocument saved;
@@ -396,7 +396,7 @@ TEST(MapWriter, ABlankKeepsARewrittenValueFromJoiningItsNeighbour)
         std::string text = write_map_text(document, bytes);
         EXPECT_EQ(text, plain_rows(14, 8) + c.after + "\n");
         MapDocument saved;
-        EditError error = read_back(text, document, bytes, saved);
+        Failure error = read_back(text, document, bytes, saved);
         EXPECT_FALSE(error.failed()) << error.message;
         EXPECT_EQ(saved.tables, tables_with(bytes, document.tables));
     }
@@ -410,7 +410,7 @@ TEST(MapDocument, RefusesWhatMapmergeRefuses)
     };
     for (const std::string& text : incomplete) {
         MapDocument document;
-        EditError error = parse_map_document(text, document);
+        Failure error = parse_map_document(text, document);
         EXPECT_EQ(error.code, 23);
         EXPECT_EQ(error.message, "Could not locate all timing and fuel data in text file");
         EXPECT_FALSE(error.host_error);

@@ -235,7 +235,7 @@ TEST_P(MapdiffProgram, Failures)
     std::string image = dir.file("image.hex", ":00000001FF\r\n");
     std::string missing = dir.path() + "/none.hex";
     const std::string usage = "Format is MAPDIFF FileA FileB: Invalid argument\r\n";
-    struct Failure {
+    struct Case {
         const char* name;
         std::vector<std::string> args;
         int status;
@@ -244,7 +244,7 @@ TEST_P(MapdiffProgram, Failures)
     };
     RunOptions full;
     full.stdout_path = "/dev/full";
-    const Failure cases[] = {
+    const Case cases[] = {
         {"no argument", {}, 22, usage},
         {"one argument", {map}, 22, usage},
         {"three arguments", {map, map, map}, 22, usage},
@@ -261,7 +261,7 @@ TEST_P(MapdiffProgram, Failures)
          "Could not read input file A: " + GetParam().read_error_text + "\r\n"},
         {"stdout to /dev/full", {map, image}, 28, "Could not write output: No space left on device\r\n", full},
     };
-    for (const Failure& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramRun run = GetParam().run(&ProgramSet::mapdiff, c.args, c.options);
         EXPECT_EQ(run.status, c.status);

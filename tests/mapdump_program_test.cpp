@@ -62,7 +62,7 @@ TEST_P(MapdumpProgram, Failures)
 {
     ScratchDir dir;
     std::string hex = dir.file("image.hex", ":00000001FF\r\n");
-    struct Failure {
+    struct Case {
         const char* name;
         std::vector<std::string> args;
         int status;
@@ -71,7 +71,7 @@ TEST_P(MapdumpProgram, Failures)
     };
     RunOptions full;
     full.stdout_path = "/dev/full";
-    const Failure cases[] = {
+    const Case cases[] = {
         {"no argument", {}, 22, USAGE},
         {"two arguments", {hex, hex}, 22, USAGE},
         {"missing file", {dir.path() + "/none.hex"}, 2, "Could not open input hex file: No such file or directory\r\n"},
@@ -80,7 +80,7 @@ TEST_P(MapdumpProgram, Failures)
         {"beyond the image", {dir.file("far.hex", ":0110000011DE\r\n")}, 34, "Address out of range in hex file: Result too large\r\n"},
         {"stdout to /dev/full", {hex}, 28, "Could not write output text file: No space left on device\r\n", full},
     };
-    for (const Failure& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramRun run = GetParam().run(&ProgramSet::mapdump, c.args, c.options);
         EXPECT_EQ(run.status, c.status);
