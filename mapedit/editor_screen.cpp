@@ -98,7 +98,7 @@ void draw_help(int columns, int rows)
     attroff(A_BOLD);
     for (int i = 0; i < HELP_LINE_COUNT && i + 4 < height; ++i) {
         char text[128];
-        std::snprintf(text, sizeof text, "%-26s %s", HELP_LINES[i].keys, HELP_LINES[i].what);
+        std::snprintf(text, sizeof text, "%-29s %s", HELP_LINES[i].keys, HELP_LINES[i].what);
         put_text(top + 3 + i, left + 2, text, width - 4);
     }
 }
