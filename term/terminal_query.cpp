@@ -10,12 +10,11 @@
 
 namespace {
 
-constexpr int ANSWER_TIMEOUT_MS = 400;
 constexpr std::size_t MAX_ANSWER_BYTES = 4096;
 
 }
 
-std::string ask_terminal(Tty& tty, std::string_view queries, bool (*complete)(std::string_view received))
+std::string ask_terminal(Tty& tty, std::string_view queries, bool (*complete)(std::string_view received), int timeout_ms)
 {
     std::string received;
     termios before {};
@@ -29,7 +28,7 @@ std::string ask_terminal(Tty& tty, std::string_view queries, bool (*complete)(st
     raw.c_cc[VTIME] = 0;
     tty.set_modes(raw);
     tty.write(queries);
-    std::int64_t deadline = now_ms() + ANSWER_TIMEOUT_MS;
+    std::int64_t deadline = now_ms() + timeout_ms;
     while (received.size() < MAX_ANSWER_BYTES && !complete(received)) {
         std::int64_t left = deadline - now_ms();
         if (left <= 0 || !wait_for_answer(tty.fd(), int(left)))

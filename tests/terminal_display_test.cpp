@@ -222,13 +222,21 @@ struct PaneOptions {
     bool interactive = false;     // typed into an interactive shell, for job control
 };
 
+// tmux answers at once, but a loaded machine may hold either side longer than
+// the terminal display's usual wait.
+std::vector<std::string> with_answer_wait(std::vector<std::string> env)
+{
+    env.insert(env.begin(), "MAPTOOLS_ANSWER_MS=60000");
+    return env;
+}
+
 // A viewer started by bash in a tmux pane of its own, the terminal settings
 // kept before and after it, and everything that reached the pane recorded.
 class ViewerPane {
 public:
     explicit ViewerPane(const PaneOptions& options = {})
         : options_(options), map_(dir_.file("map.txt", options.map)),
-          tmux_(command(), options.columns, options.rows, {options.env, true})
+          tmux_(command(), options.columns, options.rows, {with_answer_wait(options.env), true})
     {
         tmux_.pipe_output_to(path("output"));
         tmux_.start();
@@ -1134,7 +1142,9 @@ public:
             dup2(fd, 1);
             dup2(fd, 2);
             char* argv[] = {const_cast<char*>(FUELCOLS_PATH), const_cast<char*>(map.c_str()), nullptr};
-            char* envp[] = {const_cast<char*>("TERM=xterm"), const_cast<char*>("LANG=C.UTF-8"), nullptr};
+            // The test answers when it is ready, however long a sanitizer or a loaded machine holds it.
+            char* envp[] = {const_cast<char*>("TERM=xterm"), const_cast<char*>("LANG=C.UTF-8"),
+                            const_cast<char*>("MAPTOOLS_ANSWER_MS=60000"), nullptr};
             execve(FUELCOLS_PATH, argv, envp);
             _exit(127);
         }
@@ -1319,4 +1329,19 @@ TEST(FakeTerminal, StopAndResizeDuringTheQueriesWaitForTheAnswers)
     DecodedSixel decoded = decode_sixel(between(out, "\x1bP", "\x1b\\", picture), sample_screen());
     ASSERT_TRUE(decoded.decoded);
     EXPECT_EQ(decoded.mismatches, 0);
+}
+
+TEST(FakeTerminal, AnswerLaterThanTheUsualWaitIsTakenWhenAskedToWaitLonger)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    FakeTerminal terminal(map, 100, 40, 1000, 800);
+    ASSERT_TRUE(terminal.read_until("\x1b[c"));
+    usleep(1000 * 1000); // well past the usual 400 ms
+    terminal.type("\x1b[?62;4c");
+    ASSERT_TRUE(terminal.read_until("\x1bP")) << "a sixel picture";
+    ASSERT_TRUE(terminal.read_until("\x1b\\"));
+    terminal.type("\r");
+    int status = terminal.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }

@@ -99,8 +99,8 @@ void redirect(int fd, const std::string& path, int flags)
 bool changes_the_programs(std::string_view entry)
 {
     std::string_view name = entry.substr(0, entry.find('='));
-    for (std::string_view known : {"MAPTOOLS_DISPLAY", "MAPTOOLS_COLOURS", "MAPTOOLS_DEFINITION", "TERM", "TERM_PROGRAM",
-                                   "LC_TERMINAL", "COLUMNS", "LINES", "LANG", "LANGUAGE"}) {
+    for (std::string_view known : {"MAPTOOLS_DISPLAY", "MAPTOOLS_COLOURS", "MAPTOOLS_DEFINITION", "MAPTOOLS_ANSWER_MS", "TERM",
+                                   "TERM_PROGRAM", "LC_TERMINAL", "COLUMNS", "LINES", "LANG", "LANGUAGE"}) {
         if (name == known)
             return true;
     }

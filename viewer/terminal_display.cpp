@@ -16,6 +16,7 @@
 #include "screen_image.h"
 #include "terminal_labels.h"
 #include "terminal_picture.h"
+#include "terminal_query.h"
 #include "terminal_session.h"
 
 namespace {
@@ -29,6 +30,22 @@ bool known_iterm2_terminal()
     const char* program = std::getenv("TERM_PROGRAM");
     return (terminal && std::strcmp(terminal, "iTerm2") == 0) ||
            (program && (std::strcmp(program, "iTerm.app") == 0 || std::strcmp(program, "WezTerm") == 0));
+}
+
+// MAPTOOLS_ANSWER_MS, for a terminal over a slow link (and tests under a
+// sanitizer): a whole number of milliseconds up to a minute, else the default.
+int answer_timeout_ms()
+{
+    const char* setting = std::getenv("MAPTOOLS_ANSWER_MS");
+    if (!setting || !*setting)
+        return ANSWER_TIMEOUT_MS;
+    int ms = 0;
+    for (const char* c = setting; *c; ++c) {
+        if (*c < '0' || *c > '9' || ms > 60000)
+            return ANSWER_TIMEOUT_MS;
+        ms = ms * 10 + (*c - '0');
+    }
+    return ms >= 1 && ms <= 60000 ? ms : ANSWER_TIMEOUT_MS;
 }
 
 // The user's character set, without changing the program's locale.
@@ -96,7 +113,7 @@ private:
             return;
         picture_ = TerminalPicture::None;
         if (term_draws(std::getenv("TERM"))) {
-            TerminalAnswers answers = read_terminal_answers(session_.ask(TERMINAL_QUERIES, answers_complete));
+            TerminalAnswers answers = read_terminal_answers(session_.ask(TERMINAL_QUERIES, answers_complete, answer_timeout_ms()));
             picture_ = choose_picture(answers, known_iterm2_terminal(), utf8_codeset());
             sixel_limit_ = answers.sixel_limit;
             // Keys typed on another terminal than the wait's input are not the wait's.

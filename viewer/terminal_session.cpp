@@ -98,11 +98,11 @@ bool TerminalSession::catch_signals()
     return catch_terminal_signals({restore_in_handler, reenter_hook, redraw_hook, this});
 }
 
-std::string TerminalSession::ask(std::string_view queries, bool (*complete)(std::string_view received))
+std::string TerminalSession::ask(std::string_view queries, bool (*complete)(std::string_view received), int timeout_ms)
 {
     if (!tty_.is_open() || !catch_signals())
         return {};
-    return ask_terminal(tty_, queries, complete);
+    return ask_terminal(tty_, queries, complete, timeout_ms);
 }
 
 bool TerminalSession::enter_picture_screen(void (*redraw)(void* context), void* context)

@@ -29,7 +29,7 @@ public:
     TerminalSize size() const { return tty_.size(); }
 
     // The terminal's answers to the queries (see ask_terminal).
-    std::string ask(std::string_view queries, bool (*complete)(std::string_view received));
+    std::string ask(std::string_view queries, bool (*complete)(std::string_view received), int timeout_ms);
 
     // Saves the modes, turns echo off when standard input is this terminal,
     // and switches to the alternate screen with the cursor hidden. After a

@@ -29,7 +29,8 @@ static constexpr ProgramAbout ABOUT = {
     "",
     "  MAPTOOLS_DISPLAY  where the graph goes: terminal[:braille|sixel|kitty|iterm2],\n"
     "                    pbm:PATH, png:PATH, svg:PATH (- for standard output), none\n"
-    "  MAPTOOLS_COLOURS  2 (the default) or 16\n"};
+    "  MAPTOOLS_COLOURS  2 (the default) or 16\n"
+    "  MAPTOOLS_ANSWER_MS  how long to wait for the terminal's answers (400)\n"};
 
 static TextInput map_input;
 static FuelFill fuel;
