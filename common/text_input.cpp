@@ -168,6 +168,15 @@ void attach_text_input(TextInput& input, int fd)
     reset(input, fd);
 }
 
+bool open_text_input_or_stdin(TextInput& input, const char* path)
+{
+    if (path[0] == '-' && path[1] == '\0') {
+        attach_text_input(input, 0);
+        return true;
+    }
+    return open_text_input(input, path);
+}
+
 void attach_text_memory(TextInput& input, const char* data, std::size_t size)
 {
     reset(input, -1);

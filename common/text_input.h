@@ -56,6 +56,9 @@ std::size_t line_offset(const TextInput& input, const TextLine& line);
 // Reads an already open descriptor, such as standard input.
 void attach_text_input(TextInput& input, int fd);
 
+// open_text_input, but "-" reads standard input, for the programs that take it.
+bool open_text_input_or_stdin(TextInput& input, const char* path);
+
 // Reads size bytes at data, which must outlive the reading; the bytes are
 // copied block by block, so the CR LF rule never changes them.
 void attach_text_memory(TextInput& input, const char* data, std::size_t size);

@@ -12,7 +12,7 @@
 #include "text_input.h"
 
 static constexpr ProgramAbout ABOUT = {
-    "mapdump", "mapdump HexFile > OutFile\n",
+    "mapdump", "mapdump HexFile > OutFile      (HexFile - reads standard input)\n",
     "Prints the timing and fuel tables of the EPROM image in the Intel HEX file as a map\n"
     "text file, which mapmerge and mapedit read.\n",
     "", ""};
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     answer_help_or_version(argc, argv, ABOUT);
     if (argc != 2)
         fatal_error(SuiteFailure::InvalidArgument, "Format is MAPDUMP HexFile [> OutFile]");
-    if (!open_text_input(hex_input, argv[1]))
+    if (!open_text_input_or_stdin(hex_input, argv[1]))
         fatal_error(SuiteFailure::NoSuchFile, "Could not open input hex file");
     if (input_is_output(hex_input.fd))
         fatal_error(SuiteFailure::InvalidArgument, "Input hex file is output file");

@@ -1,6 +1,7 @@
 // mapdiff: what changed between two maps or two images, cell by cell.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "definition_choice.h"
 #include "diff_report.h"
@@ -12,7 +13,8 @@
 #include "program_start.h"
 
 static constexpr ProgramAbout ABOUT = {
-    "mapdiff", "mapdiff [-d Definition] FileA FileB\n",
+    "mapdiff", "mapdiff [-d Definition] FileA FileB      (either one - reads standard input)
+",
     "Tells what changed between two map text files or Intel HEX images (or one of each),\n"
     "cell by cell, and for two images every byte around the tables. Status 0: the same,\n"
     "1: they differ, 2 or more: a failure.\n",
@@ -37,7 +39,7 @@ static MapDefinition definition;
 
 static void open_input(const char* path, const char* side, TextInput& input)
 {
-    if (!open_text_input(input, path))
+    if (!open_text_input_or_stdin(input, path))
         fail({SuiteFailure::NoSuchFile, "Could not open input file"}, side);
 }
 
@@ -58,6 +60,8 @@ int main(int argc, char** argv)
         fatal_error(SuiteFailure::InvalidArgument, "Format is MAPDIFF FileA FileB");
     // A refused definition ends the run before any file is opened.
     load_program_definition(option.path, definition);
+    if (std::strcmp(argv[option.first], "-") == 0 && std::strcmp(argv[option.first + 1], "-") == 0)
+        fatal_error(SuiteFailure::InvalidArgument, "Only one of FileA and FileB can be - (standard input)");
     // The shell has emptied an input that is the output: refuse before reading.
     open_input(argv[option.first], " A", input_a);
     open_input(argv[option.first + 1], " B", input_b);

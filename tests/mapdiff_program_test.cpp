@@ -260,6 +260,8 @@ TEST_P(MapdiffProgram, Failures)
         {"A unreadable", {"/proc/self/mem", map}, GetParam().read_error_status,
          "Could not read input file A: " + GetParam().read_error_text + "\r\n"},
         {"stdout to /dev/full", {map, image}, 28, "Could not write output: No space left on device\r\n", full},
+        {"both sides standard input", {"-", "-"}, 22,
+         "Only one of FileA and FileB can be - (standard input): Invalid argument\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +269,28 @@ TEST_P(MapdiffProgram, Failures)
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
+    }
+}
+
+// - is standard input on either side, read like a file of those bytes.
+TEST_P(MapdiffProgram, DashIsStandardInput)
+{
+    ScratchDir dir;
+    Tables changed = base_tables();
+    changed.timing[3][4] = 0x7E;
+    std::string a = dir.file("a.txt", map_text(base_tables()));
+    std::string b = dir.file("b.txt", map_text(changed));
+    ProgramRun files = GetParam().run(&ProgramSet::mapdiff, {a, b});
+    ASSERT_EQ(files.status, 1) << files.err;
+    RunOptions a_on_stdin;
+    a_on_stdin.stdin_data = map_text(base_tables());
+    RunOptions b_on_stdin;
+    b_on_stdin.stdin_data = map_text(changed);
+    for (const auto& [args, options] : {std::pair{std::vector<std::string>{"-", b}, a_on_stdin},
+                                        std::pair{std::vector<std::string>{a, "-"}, b_on_stdin}}) {
+        ProgramRun run = GetParam().run(&ProgramSet::mapdiff, args, options);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, files.out);
     }
 }
 

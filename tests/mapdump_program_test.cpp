@@ -121,6 +121,23 @@ TEST_P(MapdumpProgram, WritesRowsHeadingsThatAreNoRowsAndTheQuarterNote)
     EXPECT_EQ(std::vector<std::string>(noted_lines.begin() + 1, noted_lines.end()), lines);
 }
 
+TEST_P(MapdumpProgram, DashIsStandardInput)
+{
+    ScratchDir dir;
+    std::mt19937 random(5);
+    std::string hex = hex_text(random_image(random));
+    ProgramRun file = GetParam().run(&ProgramSet::mapdump, {dir.file("a.hex", hex)});
+    RunOptions piped;
+    piped.stdin_data = hex;
+    ProgramRun dash = GetParam().run(&ProgramSet::mapdump, {"-"}, piped);
+    ASSERT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(dash.out, file.out);
+    // A file named - is ./-.
+    ProgramRun named = GetParam().run(&ProgramSet::mapdump, {dir.file("-", "") }, piped);
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_NE(named.out, file.out);
+}
+
 TEST_P(MapdumpProgram, RoundTripsOnRandomImages)
 {
     std::mt19937 random(2026);
