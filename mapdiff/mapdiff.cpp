@@ -13,8 +13,7 @@
 #include "program_start.h"
 
 static constexpr ProgramAbout ABOUT = {
-    "mapdiff", "mapdiff [-d Definition] FileA FileB      (either one - reads standard input)
-",
+    "mapdiff", "mapdiff [-d Definition] FileA FileB      (either one - reads standard input)\n",
     "Tells what changed between two map text files or Intel HEX images (or one of each),\n"
     "cell by cell, and for two images every byte around the tables. Status 0: the same,\n"
     "1: they differ, 2 or more: a failure.\n",
