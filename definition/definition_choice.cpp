@@ -25,9 +25,9 @@ void load_program_definition(const char* option, MapDefinition& definition)
     const char* path = definition_path(option);
     if (!path)
         return;
-    DefinitionFailure failure = read_definition_file(path, definition);
+    Failure failure = read_definition_file(path, definition);
     if (failure.failed())
-        end_with_definition_failure(failure);
+        end_run(failure);
 }
 
 bool take_definition_option(int argc, char** argv, DefinitionOption& option)

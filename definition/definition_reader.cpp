@@ -125,7 +125,7 @@ public:
         failure_.message = std::string(path_) + ":" + std::to_string(line) + ": " + what;
     }
 
-    const DefinitionFailure& failure() const { return failure_; }
+    const Failure& failure() const { return failure_; }
 
 private:
     const toml::table* expect_table(const toml::node& node, const std::string& name)
@@ -247,27 +247,27 @@ private:
     }
 
     std::string_view path_;
-    DefinitionFailure failure_;
+    Failure failure_;
     std::uint32_t line_ = 0;
 };
 
-DefinitionFailure file_failure(SuiteFailure failure, std::string message)
+Failure file_failure(SuiteFailure failure, std::string message)
 {
-    return {static_cast<int>(failure), false, std::move(message)};
+    return {failure, std::move(message)};
 }
 
 // Statuses 0 and 1 tell a result in the programs that read definitions.
-DefinitionFailure host_failure(int error_number, std::string message)
+Failure host_failure(int error_number, std::string message)
 {
-    int status = host_error_status(error_number);
-    if ((status & 0xFF) < 2)
-        status = EIO;
-    return {status, true, std::move(message)};
+    Failure failure = Failure::host(error_number, std::move(message));
+    if ((failure.code & 0xFF) < 2)
+        failure.code = EIO;
+    return failure;
 }
 
 }
 
-DefinitionFailure parse_definition(std::string_view text, std::string_view path, MapDefinition& definition)
+Failure parse_definition(std::string_view text, std::string_view path, MapDefinition& definition)
 {
     toml::table document;
     try {
@@ -293,7 +293,7 @@ DefinitionFailure parse_definition(std::string_view text, std::string_view path,
     return {};
 }
 
-DefinitionFailure read_definition_file(const char* path, MapDefinition& definition)
+Failure read_definition_file(const char* path, MapDefinition& definition)
 {
     int fd = open_raw_file(path);
     if (fd < 0)
@@ -321,11 +321,4 @@ DefinitionFailure read_definition_file(const char* path, MapDefinition& definiti
     }
     close_raw_file(fd);
     return parse_definition(text, path, definition);
-}
-
-void end_with_definition_failure(const DefinitionFailure& failure)
-{
-    if (failure.host_error)
-        fatal_host_error(failure.code, failure.message.c_str());
-    fatal_error(static_cast<SuiteFailure>(failure.code), failure.message.c_str());
 }

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     MapDefinition definition;
-    DefinitionFailure failure = parse_definition(text, "fuzz.toml", definition);
+    Failure failure = parse_definition(text, "fuzz.toml", definition);
     if (failure.failed()) {
         check(failure.code == 22 && failure.message.starts_with("fuzz.toml:"));
         return 0;

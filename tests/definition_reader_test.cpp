@@ -110,7 +110,7 @@ TEST(ParseDefinition, RefusesWithFileLineAndWhat)
         SCOPED_TRACE(c.name);
         MapDefinition definition;
         definition.fuel.unit = "kept";
-        DefinitionFailure failure = parse_definition(c.text, "map.toml", definition);
+        Failure failure = parse_definition(c.text, "map.toml", definition);
         EXPECT_EQ(failure.code, 22);
         EXPECT_FALSE(failure.host_error);
         EXPECT_EQ(failure.message, c.message);
@@ -121,7 +121,7 @@ TEST(ParseDefinition, RefusesWithFileLineAndWhat)
 TEST(ParseDefinition, ReadsEveryKey)
 {
     MapDefinition definition;
-    DefinitionFailure failure = parse_definition(full_definition, "map.toml", definition);
+    Failure failure = parse_definition(full_definition, "map.toml", definition);
     ASSERT_FALSE(failure.failed()) << failure.message;
 
     const TableDefinition& timing = definition.timing;
@@ -169,7 +169,7 @@ TEST(ReadDefinitionFile, NamesTheFileAsGiven)
     ScratchDir dir;
     std::string path = dir.file("bad.toml", "[timing]\nscale = 0\n");
     MapDefinition definition;
-    DefinitionFailure failure = read_definition_file(path.c_str(), definition);
+    Failure failure = read_definition_file(path.c_str(), definition);
     EXPECT_EQ(failure.message, path + ":2: timing.scale is 0; every byte would show as the same value");
 
     path = dir.file("good.toml", full_definition);
@@ -181,7 +181,7 @@ TEST(ReadDefinitionFile, NamesTheFileAsGiven)
 TEST(ReadDefinitionFile, TheExampleDescribesBothTables)
 {
     MapDefinition definition;
-    DefinitionFailure failure = read_definition_file(EXAMPLES_DIR "/map.toml", definition);
+    Failure failure = read_definition_file(EXAMPLES_DIR "/map.toml", definition);
     ASSERT_FALSE(failure.failed()) << failure.message;
     for (const TableDefinition* table : {&definition.timing, &definition.fuel}) {
         EXPECT_FALSE(table->name.empty());
@@ -196,7 +196,7 @@ TEST(ReadDefinitionFile, MissingDirectoryAndEndlessFiles)
     ScratchDir dir;
     MapDefinition definition;
     std::string missing = dir.path() + "/missing.toml";
-    DefinitionFailure failure = read_definition_file(missing.c_str(), definition);
+    Failure failure = read_definition_file(missing.c_str(), definition);
     EXPECT_EQ(failure.code, 2);
     EXPECT_EQ(failure.message, "Could not open definition file " + missing);
 
