@@ -1,6 +1,8 @@
 // The braille picture as terminal output.
 #include "braille_render.h"
 
+#include "escape_sequences.h"
+
 namespace {
 
 // The terminal's colour for each screen colour: the order of the PC's
@@ -11,7 +13,7 @@ constexpr int ANSI_FOREGROUND[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92,
 
 std::string terminal_colour(std::uint8_t colour)
 {
-    return "\x1b[" + std::to_string(ANSI_FOREGROUND[colour & 15]) + "m";
+    return select_colour(ANSI_FOREGROUND[colour & 15]);
 }
 
 std::string render_braille(const GraphicsSurface& surface, const BraillePicture& picture)
@@ -24,7 +26,7 @@ std::string render_braille(const GraphicsSurface& surface, const BraillePicture&
     int cells_wide = (picture.dots_wide + 1) / 2;
     int cells_high = (picture.dots_high + 3) / 4;
     for (int cell_row = 0; cell_row < cells_high; ++cell_row) {
-        out += "\x1b[" + std::to_string(picture.top_row + cell_row + 1) + ";" + std::to_string(picture.left_column + 1) + "H";
+        out += cursor_to(picture.left_column, picture.top_row + cell_row);
         for (int cell = 0; cell < cells_wide; ++cell) {
             unsigned bits = 0;
             for (int row = 0; row < 4; ++row) {
@@ -44,6 +46,6 @@ std::string render_braille(const GraphicsSurface& surface, const BraillePicture&
         }
     }
     if (coloured)
-        out += "\x1b[m";
+        out += PLAIN_TEXT;
     return out;
 }

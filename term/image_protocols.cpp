@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "escape_sequences.h"
 #include "png_picture.h"
 #include "picture_layout.h"
 
@@ -58,7 +59,7 @@ std::string kitty_image(std::string_view base64, int columns, int rows)
             out += "f=100,a=T,q=2,c=" + std::to_string(columns) + ",r=" + std::to_string(rows) + ",";
         out += more ? "m=1;" : "m=0;";
         out += base64.substr(at, KITTY_CHUNK);
-        out += "\x1b\\";
+        out += STRING_TERMINATOR;
     }
     return out;
 }

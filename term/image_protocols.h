@@ -17,4 +17,6 @@ std::string iterm2_image(std::string_view base64, int columns, int rows);
 
 // Removes every image the kitty protocol placed.
 constexpr char KITTY_DELETE_IMAGES[] = "\x1b_Ga=d\x1b\\";
+// Ends a chunked transfer cut short (after the string terminator that ends its chunk).
+constexpr char KITTY_LAST_CHUNK[] = "\x1b_Gm=0,q=2;\x1b\\";
 

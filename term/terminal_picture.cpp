@@ -3,23 +3,13 @@
 #include "terminal_picture.h"
 
 #include "braille_render.h"
+#include "escape_sequences.h"
 #include "image_protocols.h"
 #include "sixel_picture.h"
 
-namespace {
-
-constexpr char CLEAR[] = "\x1b[2J";
-
-std::string cursor_to(int column, int row)
-{
-    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
-}
-
-}
-
 std::string terminal_picture(TerminalPicture picture, const GraphicsSurface& surface, const PicturePlan& plan)
 {
-    std::string out = CLEAR;
+    std::string out = CLEAR_SCREEN;
     const CellArea& cells = plan.cells;
     switch (picture) {
     case TerminalPicture::Braille:

@@ -38,10 +38,17 @@ void report(char letter)
     (void)ignored;
 }
 
+// The letters come from the context, so a hook called without it fails the test.
+struct Letters {
+    char restore, reenter, redraw;
+};
+Letters letters {'R', 'E', 'D'};
+
 const TerminalSignalHooks REPORTING_HOOKS = {
-    [](void*) { report('R'); },
-    [](void*) { report('E'); },
-    [](void*) { report('D'); },
+    [](void* context) { report(static_cast<Letters*>(context)->restore); },
+    [](void* context) { report(static_cast<Letters*>(context)->reenter); },
+    [](void* context) { report(static_cast<Letters*>(context)->redraw); },
+    &letters,
 };
 
 struct Child {

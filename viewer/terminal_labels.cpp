@@ -5,6 +5,7 @@
 #include <array>
 
 #include "braille_render.h"
+#include "escape_sequences.h"
 #include "fuel_graph.h"
 
 namespace {
@@ -13,7 +14,7 @@ constexpr char HINT[] = "Enter: back";
 
 std::string at(const LabelSpot& spot, const std::string& text)
 {
-    return "\x1b[" + std::to_string(spot.row + 1) + ";" + std::to_string(spot.column + 1) + "H" + text;
+    return cursor_to(spot.column, spot.row) + text;
 }
 
 // One column per character: a character starts at every byte that is not a continuation byte.
@@ -86,7 +87,7 @@ std::string terminal_labels(const LabelLayout& layout, const GraphCaption& capti
     for (std::size_t n = 0; n < layout.legend.size(); ++n) {
         std::string name = caption.names[n];
         if (coloured)
-            name = SCREEN_BACKGROUND + terminal_colour(static_cast<std::uint8_t>(curve_color(int(n)))) + name + "\x1b[m";
+            name = SCREEN_BACKGROUND + terminal_colour(static_cast<std::uint8_t>(curve_color(int(n)))) + name + PLAIN_TEXT;
         out += at(layout.legend[n], name);
     }
     return out + at(layout.hint, lines.last);

@@ -15,8 +15,6 @@ namespace {
 
 const std::string ENTER_PICTURE = std::string(ALTERNATE_SCREEN_ON) + CURSOR_HIDDEN + CLEAR_SCREEN;
 const std::string LEAVE_PICTURE = std::string(CLEAR_SCREEN) + CURSOR_SHOWN + ALTERNATE_SCREEN_OFF;
-// Ends a chunked kitty transfer cut short.
-constexpr char KITTY_LAST_CHUNK[] = "\x1b_Gm=0,q=2;\x1b\\";
 // A stop waits at most for one piece of a picture to be written.
 constexpr std::size_t PICTURE_PIECE = 4096;
 
