@@ -6,7 +6,7 @@ find_program(MAPTOOLS_WINE_COMMAND NAMES wine64 wine HINTS /usr/lib/wine REQUIRE
 find_program(MAPTOOLS_WINESERVER NAMES wineserver64 wineserver HINTS /usr/lib/wine REQUIRED)
 
 # The programs the Windows build makes; the viewers and the editor wait for a console port.
-set(WINDOWS_PROGRAMS mapmerge timmerge mapdump mapdiff)
+set(WINDOWS_PROGRAMS mapmerge timmerge mapdump mapdiff mapemu)
 set(WINDOWS_BUILD_DIR ${CMAKE_BINARY_DIR}/win64)
 set(WINDOWS_PACKAGE maptools-${PROJECT_VERSION}-win64)
 # The tests unpack the ZIP here and run what it holds.

@@ -1,0 +1,119 @@
+// Finding the device on a port and the operations common to both.
+#include "emulator.h"
+
+#include <cerrno>
+
+const char* Emulator::name() const
+{
+    switch (kind_) {
+    case DeviceKind::Ostrich:
+        return "Ostrich";
+    case DeviceKind::EmuNg:
+        return "EPROM-EMU-NG";
+    case DeviceKind::Any:
+        break;
+    }
+    return "emulator";
+}
+
+bool Emulator::connect_ostrich(const char* port, DeviceFailure& failure)
+{
+    int error = link_.open(port, OSTRICH_BAUD);
+    if (error != 0) {
+        set_device_failure(failure, error, "Could not open port %s", port);
+        return false;
+    }
+    kind_ = DeviceKind::Ostrich;
+    // Never assume the banks: a device plugged in again has its persistent one.
+    return ostrich_.identify(version_, failure) && ostrich_.use_bank(options_.bank, failure);
+}
+
+bool Emulator::connect_emu_ng(const char* port, DeviceFailure& failure)
+{
+    kind_ = DeviceKind::EmuNg;
+    return emu_ng_.start(port, failure);
+}
+
+bool Emulator::connect(const char* port, const EmulatorOptions& options, DeviceFailure& failure)
+{
+    options_ = options;
+    failure = {};
+    if (options.device == DeviceKind::Ostrich)
+        return connect_ostrich(port, failure);
+    if (options.device == DeviceKind::EmuNg)
+        return connect_emu_ng(port, failure);
+
+    DeviceFailure ostrich_failure;
+    if (connect_ostrich(port, ostrich_failure))
+        return true;
+    // Only silence or nonsense at 921600 baud sends us on to the other device.
+    if (ostrich_failure.status != EIO) {
+        failure = ostrich_failure;
+        return false;
+    }
+    link_.close();
+    if (!connect_emu_ng(port, failure))
+        return false;
+    if (emu_ng_.ping(failure))
+        return true;
+    if (!failure.failed())
+        set_device_failure(failure, EIO,
+                           "No emulator answered on %s: no Ostrich version reply at %u baud, no EPROM-EMU-NG ping "
+                           "reply at %u baud (name the device with --device)",
+                           port, OSTRICH_BAUD, EMU_NG_BAUD);
+    link_.close();
+    return false;
+}
+
+bool Emulator::load(const EpromImage& image, DeviceFailure& failure)
+{
+    if (kind_ == DeviceKind::EmuNg)
+        return emu_ng_.load(image, failure);
+    ImageSlots slots = image_slots(options_.fill_bank);
+    for (std::uint32_t offset : slots.view()) {
+        if (!ostrich_.write_slot(bank_address(options_.bank, offset), image, failure))
+            return false;
+    }
+    ImageDifference difference;
+    if (!compare(image, difference, failure))
+        return false;
+    if (difference.differs) {
+        set_device_failure(failure, EIO,
+                           "Ostrich on %s holds 0x%02X at 0x%04X (bank %u, 0x%04X) after the load, not 0x%02X",
+                           port(), difference.device, difference.address, options_.bank,
+                           static_cast<unsigned>(difference.slot + difference.address), difference.image);
+        return false;
+    }
+    return true;
+}
+
+bool Emulator::compare(const EpromImage& image, ImageDifference& difference, DeviceFailure& failure)
+{
+    difference = {};
+    ImageSlots slots = image_slots(options_.fill_bank);
+    for (std::uint32_t offset : slots.view()) {
+        if (!ostrich_.read_slot(bank_address(options_.bank, offset), read_back_, failure))
+            return false;
+        std::size_t at = first_difference(read_back_.bytes, image.bytes);
+        if (at == EPROM_BYTES)
+            continue;
+        difference = {true, offset, static_cast<std::uint16_t>(at), read_back_.bytes[at], image.bytes[at]};
+        return true;
+    }
+    return true;
+}
+
+bool Emulator::read(EpromImage& image, DeviceFailure& failure)
+{
+    return ostrich_.read_slot(bank_address(options_.bank, TOP_SLOT_OFFSET), image, failure);
+}
+
+bool Emulator::update(const EpromImage& before, const EpromImage& after, DeviceFailure& failure)
+{
+    if (kind_ == DeviceKind::EmuNg)
+        return emu_ng_.load(after, failure);
+    ChangeRanges changes = change_ranges(before, after);
+    if (changes.count == 0)
+        return true;
+    return ostrich_.write_ranges(image_slots(options_.fill_bank), after, changes, failure);
+}

@@ -1,0 +1,62 @@
+// A conversation with an Ostrich: each frame sent, its reply judged, and a
+// bounded number of tries before a failure that names what did not answer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "device_link.h"
+#include "eprom_image.h"
+#include "image_placement.h"
+#include "ostrich_frames.h"
+
+constexpr int OSTRICH_TRIES = 3;
+// Hosts wait 0.4 to 1 s; the wire time of the frame and its reply comes on top.
+constexpr int OSTRICH_REPLY_MS = 400;
+constexpr std::size_t MAX_PIPELINED_FRAMES = 16;
+
+struct OstrichVersion {
+    std::uint8_t hardware = 0;
+    std::uint8_t firmware = 0;
+};
+
+class OstrichSession {
+public:
+    explicit OstrichSession(DeviceLink& link) : link_(link) {}
+
+    // The version frame, tried OSTRICH_TRIES times.
+    bool identify(OstrichVersion& version, DeviceFailure& failure);
+    // Makes bank both the read/write and the emulation bank, so that writes
+    // reach what the target reads.
+    bool use_bank(unsigned bank, DeviceFailure& failure);
+    bool read_bank(BankKind kind, unsigned& bank, DeviceFailure& failure);
+
+    // The whole image at a slot's 24-bit address, in bulk frames; a short or
+    // missing reply makes the following frames smaller.
+    bool write_slot(std::uint32_t address, const EpromImage& image, DeviceFailure& failure);
+    bool read_slot(std::uint32_t address, EpromImage& image, DeviceFailure& failure);
+
+    // The ranges of image, at each slot offset of the read/write bank, as
+    // write frames sent back to back; a batch that is not acknowledged
+    // whole is sent again frame by frame.
+    bool write_ranges(const ImageSlots& slots, const EpromImage& image, const ChangeRanges& changes,
+                      DeviceFailure& failure);
+
+private:
+    // build(frame) makes the frame anew for every try and names it in what_.
+    template <typename Build>
+    bool exchange(Build build, DeviceFailure& failure);
+    bool send_batch(std::size_t count);
+    int reply_timeout_ms(const OstrichFrame& frame) const;
+    void fail(DeviceFailure& failure, const char* what, ReadEnd end, ReplyVerdict verdict, std::size_t received,
+              const OstrichFrame& frame) const;
+
+    DeviceLink& link_;
+    OstrichFrame frame_;
+    std::array<std::uint8_t, MAX_REPLY_BYTES> reply_;
+    std::size_t received_ = 0;
+    std::size_t bulk_blocks_ = MAX_BULK_BLOCKS;
+    std::array<char, 96> what_ {};
+    std::array<OstrichFrame, MAX_PIPELINED_FRAMES> batch_;
+};

@@ -1,0 +1,269 @@
+// mapemu: puts a 4 KB image into an EPROM emulator, checks it there and
+// reads it back, on the Ostrich 2.0 or EPROM-EMU-NG.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "emulator.h"
+#include "fatal_error.h"
+#include "intel_hex.h"
+#include "program_start.h"
+#include "raw_file.h"
+#include "text_input.h"
+
+namespace {
+
+constexpr const char* USAGE_MESSAGE =
+    "Format is MAPEMU [--device ostrich|emu-ng] [--bank N] [--fill-bank] Port info|load HexFile|verify HexFile|read";
+
+constexpr const char* HELP_TEXT =
+    "Usage: mapemu [--device ostrich|emu-ng] [--bank N] [--fill-bank] PORT COMMAND\r\n"
+    "\r\n"
+    "  PORT info             which emulator answers, its version and banks\r\n"
+    "  PORT load IMAGE.hex   write the 4 KB image and verify it where the device can\r\n"
+    "  PORT verify IMAGE.hex 0 when the device holds the image, 1 when it differs\r\n"
+    "  PORT read             the emulated 4 KB as Intel HEX on standard output\r\n"
+    "\r\n"
+    "  --device ostrich|emu-ng  the device (default: the Ostrich's version frame, then EPROM-EMU-NG)\r\n"
+    "  --bank N                 the Ostrich's bank, 0 to 7 (default 0)\r\n"
+    "  --fill-bank              the image in all 16 4 KB slots of the bank, not only at 0xF000\r\n"
+    "\r\n"
+    "PORT is a serial device: /dev/ttyUSB0, a pseudo-terminal, or COM5 on Windows.\r\n";
+
+enum class Command {
+    Info,
+    Load,
+    Verify,
+    Read,
+};
+
+struct Arguments {
+    EmulatorOptions options;
+    const char* port = nullptr;
+    Command command = Command::Info;
+    const char* image_path = nullptr;
+};
+
+TextInput hex_input;
+EpromImage image;
+EpromImage device_image;
+Emulator emulator;
+
+[[noreturn]] void usage()
+{
+    fatal_error(SuiteFailure::InvalidArgument, USAGE_MESSAGE);
+}
+
+// A failure whose status the command line promises, with the suite's line form.
+[[noreturn]] void fail_with_status(int status, const char* message, const char* reason)
+{
+    char line[512];
+    int length = std::snprintf(line, sizeof line, "%s: %s\r\n", message, reason);
+    std::fflush(stdout);
+    long ignored = write_raw_file(2, line, static_cast<std::size_t>(length));
+    (void)ignored;
+    std::exit(status);
+}
+
+[[noreturn]] void device_failure(const DeviceFailure& failure)
+{
+    if (failure.status == ENOTTY)
+        fail_with_status(static_cast<int>(SuiteFailure::InvalidArgument), failure.message.data(),
+                         "it is no serial port");
+    // Statuses 0 and 1 tell verify's result: no failure may end with either.
+    fatal_host_error((host_error_status(failure.status) & 0xFF) < 2 ? EIO : failure.status, failure.message.data());
+}
+
+void print_line(const char* format, auto... values)
+{
+    std::printf(format, values...);
+    std::fputs("\r\n", stdout);
+}
+
+bool option_is(const char* argument, std::string_view name)
+{
+    return name == argument;
+}
+
+DeviceKind parse_device(const char* name)
+{
+    if (std::strcmp(name, "ostrich") == 0)
+        return DeviceKind::Ostrich;
+    if (std::strcmp(name, "emu-ng") == 0)
+        return DeviceKind::EmuNg;
+    fatal_error(SuiteFailure::InvalidArgument, "Device must be ostrich or emu-ng");
+}
+
+unsigned parse_bank(const char* text)
+{
+    if (text[0] < '0' || text[0] >= '0' + static_cast<int>(OSTRICH_BANKS) || text[1] != '\0')
+        fatal_error(SuiteFailure::InvalidArgument, "Bank must be 0 to 7");
+    return static_cast<unsigned>(text[0] - '0');
+}
+
+Arguments parse_arguments(int argc, char** argv)
+{
+    Arguments arguments;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+        const char* option = argv[i];
+        if (option_is(option, "--help")) {
+            std::fputs(HELP_TEXT, stdout);
+            std::exit(std::fflush(stdout) == 0 ? 0 : EIO);
+        }
+        if (option_is(option, "--version")) {
+            std::fputs("mapemu (maptools) " MAPTOOLS_VERSION "\r\n", stdout);
+            std::exit(std::fflush(stdout) == 0 ? 0 : EIO);
+        }
+        if (option_is(option, "--fill-bank")) {
+            arguments.options.fill_bank = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            usage();
+        if (option_is(option, "--device"))
+            arguments.options.device = parse_device(argv[++i]);
+        else if (option_is(option, "--bank"))
+            arguments.options.bank = parse_bank(argv[++i]);
+        else
+            usage();
+    }
+    if (argc - i < 2)
+        usage();
+    arguments.port = argv[i];
+    std::string_view command = argv[i + 1];
+    int operands = argc - i - 2;
+    if (command == "info" && operands == 0)
+        arguments.command = Command::Info;
+    else if (command == "read" && operands == 0)
+        arguments.command = Command::Read;
+    else if (command == "load" && operands == 1)
+        arguments.command = Command::Load;
+    else if (command == "verify" && operands == 1)
+        arguments.command = Command::Verify;
+    else
+        usage();
+    if (operands == 1)
+        arguments.image_path = argv[i + 2];
+    return arguments;
+}
+
+void read_image(const char* path)
+{
+    if (!open_text_input(hex_input, path))
+        fatal_error(SuiteFailure::NoSuchFile, "Could not open input hex file");
+    fatal_error_if(try_load_intel_hex(hex_input, image));
+    close_text_input(hex_input);
+}
+
+[[noreturn]] void cannot_read_back(const char* port)
+{
+    char message[320];
+    std::snprintf(message, sizeof message, "EPROM-EMU-NG on %s cannot read its memory back", port);
+    fail_with_status(2, message, "verify and read need an Ostrich");
+}
+
+void show_info(const Arguments& arguments)
+{
+    if (emulator.kind() == DeviceKind::EmuNg) {
+        print_line("EPROM-EMU-NG on %s (115200 baud): no read-back, loads restart the target", emulator.port());
+        std::string_view banner = emulator.banner();
+        if (!banner.empty())
+            print_line("Its banner after the reset: %.*s", static_cast<int>(banner.size()), banner.data());
+        return;
+    }
+    DeviceFailure failure;
+    unsigned read_write = 0;
+    unsigned emulation = 0;
+    if (!emulator.ostrich().read_bank(BankKind::ReadWrite, read_write, failure) ||
+        !emulator.ostrich().read_bank(BankKind::Emulation, emulation, failure))
+        device_failure(failure);
+    const OstrichVersion& version = emulator.version();
+    print_line("Ostrich on %s (921600 baud): hardware 0x%02X%s, firmware 0x%02X", emulator.port(), version.hardware,
+               version.hardware == OSTRICH_HARDWARE_2_0 ? " (2.0)" : "", version.firmware);
+    print_line("Read/write bank %u, emulation bank %u; the image at %s", read_write, emulation,
+               arguments.options.fill_bank ? "every 4 KB slot of the bank" : "0xF000-0xFFFF");
+}
+
+void load(const Arguments& arguments)
+{
+    DeviceFailure failure;
+    if (!emulator.load(image, failure))
+        device_failure(failure);
+    if (emulator.kind() == DeviceKind::EmuNg) {
+        print_line("Loaded %s into EPROM-EMU-NG on %s at 0x0000-0x0FFF (2732); the target restarted; no read-back",
+                   arguments.image_path, emulator.port());
+        return;
+    }
+    print_line("Loaded %s into the Ostrich on %s, bank %u, %s; read back the same", arguments.image_path,
+               emulator.port(), arguments.options.bank,
+               arguments.options.fill_bank ? "all 16 slots" : "0xF000-0xFFFF");
+}
+
+int verify(const Arguments& arguments)
+{
+    DeviceFailure failure;
+    ImageDifference difference;
+    if (!emulator.compare(image, difference, failure))
+        device_failure(failure);
+    if (!difference.differs) {
+        print_line("The Ostrich on %s holds %s (bank %u)", emulator.port(), arguments.image_path,
+                   arguments.options.bank);
+        return 0;
+    }
+    print_line("The Ostrich on %s differs from %s at 0x%04X (bank %u, 0x%04X): 0x%02X, the image 0x%02X",
+               emulator.port(), arguments.image_path, difference.address, arguments.options.bank,
+               static_cast<unsigned>(difference.slot + difference.address), difference.device, difference.image);
+    return 1;
+}
+
+void read_device()
+{
+    DeviceFailure failure;
+    if (!emulator.read(device_image, failure))
+        device_failure(failure);
+    if (!write_intel_hex(device_image, stdout) || std::fflush(stdout) != 0)
+        fatal_host_error(errno, "Could not write output hex file");
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    start_program(argc, argv);
+    Arguments arguments = parse_arguments(argc, argv);
+    bool reads_back = arguments.command == Command::Verify || arguments.command == Command::Read;
+    // Opening EPROM-EMU-NG's port resets it: refuse first what it cannot do.
+    if (reads_back && arguments.options.device == DeviceKind::EmuNg)
+        cannot_read_back(arguments.port);
+    if (arguments.image_path)
+        read_image(arguments.image_path);
+
+    DeviceFailure failure;
+    if (!emulator.connect(arguments.port, arguments.options, failure))
+        device_failure(failure);
+    if (reads_back && !emulator.can_read_back())
+        cannot_read_back(arguments.port);
+
+    int status = 0;
+    switch (arguments.command) {
+    case Command::Info:
+        show_info(arguments);
+        break;
+    case Command::Load:
+        load(arguments);
+        break;
+    case Command::Verify:
+        status = verify(arguments);
+        break;
+    case Command::Read:
+        read_device();
+        break;
+    }
+    emulator.disconnect();
+    if (std::fflush(stdout) != 0)
+        fatal_host_error(errno, "Could not write output");
+    return status;
+}
