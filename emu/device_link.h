@@ -22,7 +22,9 @@ struct DeviceFailure {
 
 // Sets the failure's status and its message from a printf format.
 void set_device_failure(DeviceFailure& failure, int status, const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+    __attribute__((format(gnu_printf, 3, 4)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
 #endif
     ;

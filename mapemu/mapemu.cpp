@@ -9,6 +9,7 @@
 #include "emulator.h"
 #include "fatal_error.h"
 #include "intel_hex.h"
+#include "program_about.h"
 #include "program_start.h"
 #include "raw_file.h"
 #include "text_input.h"
@@ -18,19 +19,19 @@ namespace {
 constexpr const char* USAGE_MESSAGE =
     "Format is MAPEMU [--device ostrich|emu-ng] [--bank N] [--fill-bank] Port info|load HexFile|verify HexFile|read";
 
-constexpr const char* HELP_TEXT =
-    "Usage: mapemu [--device ostrich|emu-ng] [--bank N] [--fill-bank] PORT COMMAND\r\n"
-    "\r\n"
-    "  PORT info             which emulator answers, its version and banks\r\n"
-    "  PORT load IMAGE.hex   write the 4 KB image and verify it where the device can\r\n"
-    "  PORT verify IMAGE.hex 0 when the device holds the image, 1 when it differs\r\n"
-    "  PORT read             the emulated 4 KB as Intel HEX on standard output\r\n"
-    "\r\n"
-    "  --device ostrich|emu-ng  the device (default: the Ostrich's version frame, then EPROM-EMU-NG)\r\n"
-    "  --bank N                 the Ostrich's bank, 0 to 7 (default 0)\r\n"
-    "  --fill-bank              the image in all 16 4 KB slots of the bank, not only at 0xF000\r\n"
-    "\r\n"
-    "PORT is a serial device: /dev/ttyUSB0, a pseudo-terminal, or COM5 on Windows.\r\n";
+constexpr ProgramAbout ABOUT = {
+    "mapemu",
+    "mapemu [options] PORT info\n"
+    "       mapemu [options] PORT load IMAGE.hex\n"
+    "       mapemu [options] PORT verify IMAGE.hex\n"
+    "       mapemu [options] PORT read\n",
+    "Puts a 4 KB image into an EPROM emulator (Ostrich 2.0 or EPROM-EMU-NG) on a serial\n"
+    "port, checks it there, or prints it as Intel HEX. verify: status 0 the same, 1 it\n"
+    "differs, 2 or more a failure.\n",
+    "  --device ostrich|emu-ng  the device (default: the Ostrich's version frame, then EPROM-EMU-NG)\n"
+    "  --bank N                 the Ostrich's bank, 0 to 7 (default 0)\n"
+    "  --fill-bank              the image in all 16 4 KB slots of the bank, not only at 0xF000\n",
+    ""};
 
 enum class Command {
     Info,
@@ -109,14 +110,6 @@ Arguments parse_arguments(int argc, char** argv)
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
         const char* option = argv[i];
-        if (option_is(option, "--help")) {
-            std::fputs(HELP_TEXT, stdout);
-            std::exit(std::fflush(stdout) == 0 ? 0 : EIO);
-        }
-        if (option_is(option, "--version")) {
-            std::fputs("mapemu (maptools) " MAPTOOLS_VERSION "\r\n", stdout);
-            std::exit(std::fflush(stdout) == 0 ? 0 : EIO);
-        }
         if (option_is(option, "--fill-bank")) {
             arguments.options.fill_bank = true;
             continue;
@@ -233,6 +226,7 @@ void read_device()
 int main(int argc, char** argv)
 {
     start_program(argc, argv);
+    answer_help_or_version(argc, argv, ABOUT);
     Arguments arguments = parse_arguments(argc, argv);
     bool reads_back = arguments.command == Command::Verify || arguments.command == Command::Read;
     // Opening EPROM-EMU-NG's port resets it: refuse first what it cannot do.
