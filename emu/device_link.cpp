@@ -12,13 +12,14 @@ constexpr int SETTLE_LIMIT_MS = 2000;
 
 }
 
-void set_device_failure(DeviceFailure& failure, int status, const char* format, ...)
+void set_device_failure(Failure& failure, int status, const char* format, ...)
 {
-    failure.status = status;
+    char text[320];
     std::va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(failure.message.data(), failure.message.size(), format, arguments);
+    std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
+    failure = Failure::host(status, text);
 }
 
 int DeviceLink::open(const char* path, unsigned baud)

@@ -8,20 +8,13 @@
 #include <cstdint>
 #include <span>
 
+#include "failure.h"
 #include "serial_port.h"
 
-// What went wrong with a device, ready to report: status 0 is none, EIO a
-// device that did not answer as it must, ENODEV one that is gone, anything
-// else the host's error from opening the port.
-struct DeviceFailure {
-    int status = 0;
-    std::array<char, 256> message {};
-
-    bool failed() const { return status != 0; }
-};
-
-// Sets the failure's status and its message from a printf format.
-void set_device_failure(DeviceFailure& failure, int status, const char* format, ...)
+// What went wrong with a device, as the host's error number: EIO for a
+// device that did not answer as it must, ENODEV for one that is gone, else
+// the host's error from opening the port; the message from a printf format.
+void set_device_failure(Failure& failure, int status, const char* format, ...)
 #if defined(__MINGW32__)
     __attribute__((format(gnu_printf, 3, 4)))
 #elif defined(__GNUC__)

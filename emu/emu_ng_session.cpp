@@ -27,7 +27,7 @@ void printable(std::string_view text, char* out, std::size_t size)
 
 }
 
-bool EmuNgSession::start(const char* path, DeviceFailure& failure)
+bool EmuNgSession::start(const char* path, Failure& failure)
 {
     if (path != path_.data())
         std::snprintf(path_.data(), path_.size(), "%s", path);
@@ -93,7 +93,7 @@ StepEnd EmuNgSession::run_step(const EmuNgStep& step, int tries)
     return end;
 }
 
-void EmuNgSession::fail(DeviceFailure& failure, const EmuNgStep& step, StepEnd end) const
+void EmuNgSession::fail(Failure& failure, const EmuNgStep& step, StepEnd end) const
 {
     const char* port = path_.data();
     if (end == StepEnd::Gone) {
@@ -110,7 +110,7 @@ void EmuNgSession::fail(DeviceFailure& failure, const EmuNgStep& step, StepEnd e
     set_device_failure(failure, EIO, "EPROM-EMU-NG on %s answered %s with \"%s\"", port, step.what.data(), line);
 }
 
-bool EmuNgSession::ping(DeviceFailure& failure)
+bool EmuNgSession::ping(Failure& failure)
 {
     EmuNgStep step;
     emu_ng_ping_step(step);
@@ -120,7 +120,7 @@ bool EmuNgSession::ping(DeviceFailure& failure)
     return end == StepEnd::Good;
 }
 
-bool EmuNgSession::load_once(const EpromImage& image, EmuNgUpload upload, DeviceFailure& failure,
+bool EmuNgSession::load_once(const EpromImage& image, EmuNgUpload upload, Failure& failure,
                              bool& dir_unanswered)
 {
     EmuNgStep step;
@@ -138,7 +138,7 @@ bool EmuNgSession::load_once(const EpromImage& image, EmuNgUpload upload, Device
     return true;
 }
 
-bool EmuNgSession::load(const EpromImage& image, DeviceFailure& failure)
+bool EmuNgSession::load(const EpromImage& image, Failure& failure)
 {
     EmuNgUpload upload = EmuNgUpload::Dir;
     for (int attempt = 0; attempt < EMU_NG_LOADS; ++attempt) {
@@ -153,7 +153,7 @@ bool EmuNgSession::load(const EpromImage& image, DeviceFailure& failure)
         bool dir_unanswered = false;
         if (load_once(image, upload, failure, dir_unanswered))
             return true;
-        if (failure.status == ENODEV)
+        if (failure.code == ENODEV)
             return false;
         // Firmware without :DIR says nothing to it; the older :SBN may do.
         if (dir_unanswered)

@@ -30,18 +30,18 @@ public:
 
     // Opens path: the board resets, so this waits EMU_NG_RESET_MS, keeps what
     // arrived as the banner and clears the board's line buffer with a lone LF.
-    bool start(const char* path, DeviceFailure& failure);
+    bool start(const char* path, Failure& failure);
     // The empty line; true when '>' came. Older firmware does not answer.
-    bool ping(DeviceFailure& failure);
+    bool ping(Failure& failure);
     // :EMUOFF, the data, :ini32, :EMUON: the target restarts on the image.
-    bool load(const EpromImage& image, DeviceFailure& failure);
+    bool load(const EpromImage& image, Failure& failure);
 
     std::string_view banner() const { return {banner_.data(), banner_size_}; }
 
 private:
     StepEnd run_step(const EmuNgStep& step, int tries);
-    bool load_once(const EpromImage& image, EmuNgUpload upload, DeviceFailure& failure, bool& dir_unanswered);
-    void fail(DeviceFailure& failure, const EmuNgStep& step, StepEnd end) const;
+    bool load_once(const EpromImage& image, EmuNgUpload upload, Failure& failure, bool& dir_unanswered);
+    void fail(Failure& failure, const EmuNgStep& step, StepEnd end) const;
 
     DeviceLink& link_;
     std::array<char, 512> path_ {};

@@ -16,7 +16,7 @@ const char* Emulator::name() const
     return "emulator";
 }
 
-bool Emulator::connect_ostrich(const char* port, DeviceFailure& failure)
+bool Emulator::connect_ostrich(const char* port, Failure& failure)
 {
     int error = link_.open(port, OSTRICH_BAUD);
     if (error != 0) {
@@ -28,13 +28,13 @@ bool Emulator::connect_ostrich(const char* port, DeviceFailure& failure)
     return ostrich_.identify(version_, failure) && ostrich_.use_bank(options_.bank, failure);
 }
 
-bool Emulator::connect_emu_ng(const char* port, DeviceFailure& failure)
+bool Emulator::connect_emu_ng(const char* port, Failure& failure)
 {
     kind_ = DeviceKind::EmuNg;
     return emu_ng_.start(port, failure);
 }
 
-bool Emulator::connect(const char* port, const EmulatorOptions& options, DeviceFailure& failure)
+bool Emulator::connect(const char* port, const EmulatorOptions& options, Failure& failure)
 {
     options_ = options;
     failure = {};
@@ -43,11 +43,11 @@ bool Emulator::connect(const char* port, const EmulatorOptions& options, DeviceF
     if (options.device == DeviceKind::EmuNg)
         return connect_emu_ng(port, failure);
 
-    DeviceFailure ostrich_failure;
+    Failure ostrich_failure;
     if (connect_ostrich(port, ostrich_failure))
         return true;
     // Only silence or nonsense at 921600 baud sends us on to the other device.
-    if (ostrich_failure.status != EIO) {
+    if (ostrich_failure.code != EIO) {
         failure = ostrich_failure;
         return false;
     }
@@ -65,7 +65,7 @@ bool Emulator::connect(const char* port, const EmulatorOptions& options, DeviceF
     return false;
 }
 
-bool Emulator::load(const EpromImage& image, DeviceFailure& failure)
+bool Emulator::load(const EpromImage& image, Failure& failure)
 {
     if (kind_ == DeviceKind::EmuNg)
         return emu_ng_.load(image, failure);
@@ -87,7 +87,7 @@ bool Emulator::load(const EpromImage& image, DeviceFailure& failure)
     return true;
 }
 
-bool Emulator::compare(const EpromImage& image, ImageDifference& difference, DeviceFailure& failure)
+bool Emulator::compare(const EpromImage& image, ImageDifference& difference, Failure& failure)
 {
     difference = {};
     ImageSlots slots = image_slots(options_.fill_bank);
@@ -103,12 +103,12 @@ bool Emulator::compare(const EpromImage& image, ImageDifference& difference, Dev
     return true;
 }
 
-bool Emulator::read(EpromImage& image, DeviceFailure& failure)
+bool Emulator::read(EpromImage& image, Failure& failure)
 {
     return ostrich_.read_slot(bank_address(options_.bank, TOP_SLOT_OFFSET), image, failure);
 }
 
-bool Emulator::update(const EpromImage& before, const EpromImage& after, DeviceFailure& failure)
+bool Emulator::update(const EpromImage& before, const EpromImage& after, Failure& failure)
 {
     if (kind_ == DeviceKind::EmuNg)
         return emu_ng_.load(after, failure);

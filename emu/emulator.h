@@ -37,7 +37,7 @@ public:
     Emulator() : ostrich_(link_), emu_ng_(link_) {}
 
     // Opens port and finds the device; sets the Ostrich's banks.
-    bool connect(const char* port, const EmulatorOptions& options, DeviceFailure& failure);
+    bool connect(const char* port, const EmulatorOptions& options, Failure& failure);
     void disconnect() { link_.close(); }
 
     DeviceKind kind() const { return kind_; }
@@ -53,18 +53,18 @@ public:
 
     // Writes the whole image into every slot; on the Ostrich then reads it
     // back, and a difference is a failure. EPROM-EMU-NG restarts the target.
-    bool load(const EpromImage& image, DeviceFailure& failure);
+    bool load(const EpromImage& image, Failure& failure);
     // Reads every slot and compares it with image (the Ostrich only).
-    bool compare(const EpromImage& image, ImageDifference& difference, DeviceFailure& failure);
+    bool compare(const EpromImage& image, ImageDifference& difference, Failure& failure);
     // The top slot's 4 KB (the Ostrich only).
-    bool read(EpromImage& image, DeviceFailure& failure);
+    bool read(EpromImage& image, Failure& failure);
     // Brings the device from before to after: the changed bytes in every
     // slot on the Ostrich, a whole load on EPROM-EMU-NG.
-    bool update(const EpromImage& before, const EpromImage& after, DeviceFailure& failure);
+    bool update(const EpromImage& before, const EpromImage& after, Failure& failure);
 
 private:
-    bool connect_ostrich(const char* port, DeviceFailure& failure);
-    bool connect_emu_ng(const char* port, DeviceFailure& failure);
+    bool connect_ostrich(const char* port, Failure& failure);
+    bool connect_emu_ng(const char* port, Failure& failure);
 
     DeviceLink link_;
     OstrichSession ostrich_;

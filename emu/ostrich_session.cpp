@@ -32,7 +32,7 @@ int OstrichSession::reply_timeout_ms(const OstrichFrame& frame) const
     return OSTRICH_REPLY_MS + 2 * link_.wire_ms(frame.size + frame.reply_size);
 }
 
-void OstrichSession::fail(DeviceFailure& failure, const char* what, ReadEnd end, ReplyVerdict verdict,
+void OstrichSession::fail(Failure& failure, const char* what, ReadEnd end, ReplyVerdict verdict,
                           std::size_t received, const OstrichFrame& frame) const
 {
     const char* port = link_.path();
@@ -66,7 +66,7 @@ void OstrichSession::fail(DeviceFailure& failure, const char* what, ReadEnd end,
 }
 
 template <typename Build>
-bool OstrichSession::exchange(Build build, DeviceFailure& failure)
+bool OstrichSession::exchange(Build build, Failure& failure)
 {
     ReadEnd end = ReadEnd::TimedOut;
     ReplyVerdict verdict = ReplyVerdict::Incomplete;
@@ -106,7 +106,7 @@ bool OstrichSession::exchange(Build build, DeviceFailure& failure)
     return false;
 }
 
-bool OstrichSession::identify(OstrichVersion& version, DeviceFailure& failure)
+bool OstrichSession::identify(OstrichVersion& version, Failure& failure)
 {
     auto build = [&](OstrichFrame& frame) {
         version_frame(frame);
@@ -119,7 +119,7 @@ bool OstrichSession::identify(OstrichVersion& version, DeviceFailure& failure)
     return true;
 }
 
-bool OstrichSession::use_bank(unsigned bank, DeviceFailure& failure)
+bool OstrichSession::use_bank(unsigned bank, Failure& failure)
 {
     for (BankKind kind : {BankKind::ReadWrite, BankKind::Emulation}) {
         auto build = [&](OstrichFrame& frame) {
@@ -132,7 +132,7 @@ bool OstrichSession::use_bank(unsigned bank, DeviceFailure& failure)
     return true;
 }
 
-bool OstrichSession::read_bank(BankKind kind, unsigned& bank, DeviceFailure& failure)
+bool OstrichSession::read_bank(BankKind kind, unsigned& bank, Failure& failure)
 {
     auto build = [&](OstrichFrame& frame) {
         get_bank_frame(frame, kind);
@@ -151,7 +151,7 @@ static std::size_t next_blocks(std::size_t bulk_blocks, std::size_t done)
     return bulk_blocks < left ? bulk_blocks : left;
 }
 
-bool OstrichSession::write_slot(std::uint32_t address, const EpromImage& image, DeviceFailure& failure)
+bool OstrichSession::write_slot(std::uint32_t address, const EpromImage& image, Failure& failure)
 {
     std::size_t done = 0;
     std::size_t size = 0;
@@ -170,7 +170,7 @@ bool OstrichSession::write_slot(std::uint32_t address, const EpromImage& image, 
     return true;
 }
 
-bool OstrichSession::read_slot(std::uint32_t address, EpromImage& image, DeviceFailure& failure)
+bool OstrichSession::read_slot(std::uint32_t address, EpromImage& image, Failure& failure)
 {
     std::size_t done = 0;
     std::size_t size = 0;
@@ -215,7 +215,7 @@ bool OstrichSession::send_batch(std::size_t count)
 }
 
 bool OstrichSession::write_ranges(const ImageSlots& slots, const EpromImage& image, const ChangeRanges& changes,
-                                  DeviceFailure& failure)
+                                  Failure& failure)
 {
     // Every frame of a batch is sent again alone when the batch fails: writes
     // are idempotent, so a frame that did land lands again unchanged.

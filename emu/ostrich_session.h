@@ -26,30 +26,30 @@ public:
     explicit OstrichSession(DeviceLink& link) : link_(link) {}
 
     // The version frame, tried OSTRICH_TRIES times.
-    bool identify(OstrichVersion& version, DeviceFailure& failure);
+    bool identify(OstrichVersion& version, Failure& failure);
     // Makes bank both the read/write and the emulation bank, so that writes
     // reach what the target reads.
-    bool use_bank(unsigned bank, DeviceFailure& failure);
-    bool read_bank(BankKind kind, unsigned& bank, DeviceFailure& failure);
+    bool use_bank(unsigned bank, Failure& failure);
+    bool read_bank(BankKind kind, unsigned& bank, Failure& failure);
 
     // The whole image at a slot's 24-bit address, in bulk frames; a short or
     // missing reply makes the following frames smaller.
-    bool write_slot(std::uint32_t address, const EpromImage& image, DeviceFailure& failure);
-    bool read_slot(std::uint32_t address, EpromImage& image, DeviceFailure& failure);
+    bool write_slot(std::uint32_t address, const EpromImage& image, Failure& failure);
+    bool read_slot(std::uint32_t address, EpromImage& image, Failure& failure);
 
     // The ranges of image, at each slot offset of the read/write bank, as
     // write frames sent back to back; a batch that is not acknowledged
     // whole is sent again frame by frame.
     bool write_ranges(const ImageSlots& slots, const EpromImage& image, const ChangeRanges& changes,
-                      DeviceFailure& failure);
+                      Failure& failure);
 
 private:
     // build(frame) makes the frame anew for every try and names it in what_.
     template <typename Build>
-    bool exchange(Build build, DeviceFailure& failure);
+    bool exchange(Build build, Failure& failure);
     bool send_batch(std::size_t count);
     int reply_timeout_ms(const OstrichFrame& frame) const;
-    void fail(DeviceFailure& failure, const char* what, ReadEnd end, ReplyVerdict verdict, std::size_t received,
+    void fail(Failure& failure, const char* what, ReadEnd end, ReplyVerdict verdict, std::size_t received,
               const OstrichFrame& frame) const;
 
     DeviceLink& link_;

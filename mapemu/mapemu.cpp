@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "emulator.h"
+#include "failure.h"
 #include "fatal_error.h"
 #include "intel_hex.h"
 #include "program_about.h"
@@ -68,13 +69,15 @@ Emulator emulator;
     std::exit(status);
 }
 
-[[noreturn]] void device_failure(const DeviceFailure& failure)
+[[noreturn]] void device_failure(const Failure& failure)
 {
-    if (failure.status == ENOTTY)
-        fail_with_status(static_cast<int>(SuiteFailure::InvalidArgument), failure.message.data(),
+    if (failure.code == ENOTTY)
+        fail_with_status(static_cast<int>(SuiteFailure::InvalidArgument), failure.message.c_str(),
                          "it is no serial port");
     // Statuses 0 and 1 tell verify's result: no failure may end with either.
-    fatal_host_error((host_error_status(failure.status) & 0xFF) < 2 ? EIO : failure.status, failure.message.data());
+    if ((failure.code & 0xFF) < 2)
+        fatal_host_error(EIO, failure.message.c_str());
+    end_run(failure);
 }
 
 void print_line(const char* format, auto... values)
@@ -147,7 +150,7 @@ void read_image(const char* path)
 {
     if (!open_text_input(hex_input, path))
         fatal_error(SuiteFailure::NoSuchFile, "Could not open input hex file");
-    fatal_error_if(try_load_intel_hex(hex_input, image));
+    end_run_if(try_load_intel_hex(hex_input, image));
     close_text_input(hex_input);
 }
 
@@ -167,7 +170,7 @@ void show_info(const Arguments& arguments)
             print_line("Its banner after the reset: %.*s", static_cast<int>(banner.size()), banner.data());
         return;
     }
-    DeviceFailure failure;
+    Failure failure;
     unsigned read_write = 0;
     unsigned emulation = 0;
     if (!emulator.ostrich().read_bank(BankKind::ReadWrite, read_write, failure) ||
@@ -182,7 +185,7 @@ void show_info(const Arguments& arguments)
 
 void load(const Arguments& arguments)
 {
-    DeviceFailure failure;
+    Failure failure;
     if (!emulator.load(image, failure))
         device_failure(failure);
     if (emulator.kind() == DeviceKind::EmuNg) {
@@ -197,7 +200,7 @@ void load(const Arguments& arguments)
 
 int verify(const Arguments& arguments)
 {
-    DeviceFailure failure;
+    Failure failure;
     ImageDifference difference;
     if (!emulator.compare(image, difference, failure))
         device_failure(failure);
@@ -214,7 +217,7 @@ int verify(const Arguments& arguments)
 
 void read_device()
 {
-    DeviceFailure failure;
+    Failure failure;
     if (!emulator.read(device_image, failure))
         device_failure(failure);
     if (!write_intel_hex(device_image, stdout) || std::fflush(stdout) != 0)
@@ -235,7 +238,7 @@ int main(int argc, char** argv)
     if (arguments.image_path)
         read_image(arguments.image_path);
 
-    DeviceFailure failure;
+    Failure failure;
     if (!emulator.connect(arguments.port, arguments.options, failure))
         device_failure(failure);
     if (reads_back && !emulator.can_read_back())
