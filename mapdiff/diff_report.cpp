@@ -151,12 +151,12 @@ void change_lines(Report& report, const TableChanges& changes, const TableDefini
 }
 
 template <typename Fill>
-void table_section(Report& report, const char* name, const TableComparison<Fill>& table, int columns,
-                   const TableDefinition& definition)
+void table_section(Report& report, const TableComparison<Fill>& table, const TableDefinition& definition)
 {
     constexpr int rows = TableComparison<Fill>::rows;
+    constexpr int columns = table_columns(Fill::id);
     // "Timing table (Ignition advance)" where the definition names it.
-    std::string heading = std::string(name) + " table";
+    std::string heading = std::string(table_title(Fill::id)) + " table";
     if (!definition.name.empty())
         heading += " (" + definition.name + ")";
     if (!table.compared()) {
@@ -237,9 +237,9 @@ bool write_diff_report(const MapSource& a, const MapSource& b, const MapComparis
                        const MapDefinition& definition, std::FILE* out)
 {
     Report report {out};
-    table_section(report, "Timing", comparison.timing, TIMING_COLUMNS, definition.timing);
+    table_section(report, comparison.timing, definition.timing);
     report.end_line();
-    table_section(report, "Fuel", comparison.fuel, FUEL_COLUMNS, definition.fuel);
+    table_section(report, comparison.fuel, definition.fuel);
     if (comparison.images) {
         report.end_line();
         image_section(report, comparison, a.image, b.image);
