@@ -42,6 +42,14 @@ MapBytes bytes_of(const MapTables& tables)
     return bytes;
 }
 
+MapTables values_of(const MapBytes& bytes)
+{
+    MapTables tables;
+    for (MapTable table : MAP_TABLES)
+        for_each_cell(table, [&](Cell cell) { tables.set_value(cell, bytes.get(cell)); });
+    return tables;
+}
+
 MapTables tables_with(const MapBytes& bytes, const MapTables& opened)
 {
     MapTables tables;

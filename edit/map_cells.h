@@ -38,6 +38,9 @@ struct MapBytes {
 
 MapBytes bytes_of(const MapTables& tables);
 
+// The bytes as values, each 0 to 255: what the grids show and the graph draws.
+MapTables values_of(const MapBytes& bytes);
+
 // The tables a file reads as once bytes are written into a file that read as
 // opened: a cell whose byte is still the opened one keeps its opened value (and
 // its written form, such as -1 or 0x0a), any other cell the byte itself.

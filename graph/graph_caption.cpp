@@ -88,14 +88,13 @@ GraphCaption graph_caption(std::string_view program, std::string_view file, Curv
     GraphCaption caption;
     std::int16_t smallest = table[0][0], largest = table[0][0];
     int at_bottom = 0, at_top = 0;
-    for (const auto& row : table) {
-        for (std::int16_t v : row) {
-            smallest = std::min(smallest, v);
-            largest = std::max(largest, v);
-            at_bottom += v <= 0;
-            at_top += v == 0xFF;
-        }
-    }
+    for_each_cell(MapTable::Fuel, [&](Cell cell) {
+        std::int16_t v = at(table, cell);
+        smallest = std::min(smallest, v);
+        largest = std::max(largest, v);
+        at_bottom += v <= 0;
+        at_top += v == 0xFF;
+    });
     caption.heading = std::string(program) + " " + printable_text(file);
     caption.pieces = {std::string("one curve per ") + (per_column ? "column, x = row 0 to " : "row, x = column 0 to ")
                           + std::to_string(LAST_POINT),

@@ -56,9 +56,7 @@ void draw_timing_curves(GraphicsSurface& surface, const TimingTable& table, int 
 int largest_value(const TimingTable& table)
 {
     int largest = 0;
-    for (const auto& row : table)
-        for (std::int16_t v : row)
-            largest = std::max<int>(largest, v);
+    for_each_cell(MapTable::Timing, [&](Cell cell) { largest = std::max<int>(largest, at(table, cell)); });
     return largest;
 }
 

@@ -26,18 +26,6 @@ std::string graph_caption(const EditorState& state, int timing_top)
            (per_column ? "row" : "column") + ")";
 }
 
-// The graph draws what the grids show, the bytes the image gets: a file's -1
-// is drawn as FF, in the edited map and the reference alike.
-MapTables tables_of(const MapBytes& bytes)
-{
-    MapTables tables;
-    for (std::size_t r = 0; r < tables.timing.size(); ++r)
-        std::copy(bytes.timing[r].begin(), bytes.timing[r].end(), tables.timing[r].begin());
-    for (std::size_t r = 0; r < tables.fuel.size(); ++r)
-        std::copy(bytes.fuel[r].begin(), bytes.fuel[r].end(), tables.fuel[r].begin());
-    return tables;
-}
-
 cchar_t make_graph_character(GraphInk ink, char32_t glyph, ColorDepth depth)
 {
     attr_t attr = A_NORMAL;
@@ -73,7 +61,9 @@ GraphPane::Inputs GraphPane::inputs_of(const EditorState& state, const BraillePi
     const Cell& c = state.cursor;
     bool timing = c.table == MapTable::Timing;
     bool per_column = state.orientation == CurveOrientation::PerColumn;
-    return {tables_of(state.session.bytes()), c.table, timing || !per_column ? c.row : c.column, timing ? c.column : 0,
+    // The graph draws what the grids show, the bytes the image gets: a file's
+    // -1 is drawn as FF, in the edited map and the reference alike.
+    return {values_of(state.session.bytes()), c.table, timing || !per_column ? c.row : c.column, timing ? c.column : 0,
             state.orientation, picture.dots_wide, picture.dots_high};
 }
 
@@ -103,7 +93,7 @@ void GraphPane::draw(const EditorState& state, const PaneRect& pane, const Termi
     Inputs inputs = inputs_of(state, picture);
     if (!drawn_ || !(*drawn_ == inputs)) {
         const Cell& c = state.cursor;
-        MapTables reference = state.reference ? tables_of(state.reference->bytes) : MapTables {};
+        MapTables reference = state.reference ? values_of(state.reference->bytes) : MapTables {};
         if (c.table == MapTable::Timing) {
             const TimingTable* shown = state.reference && state.reference->timing ? &reference.timing : nullptr;
             timing_top_ = timing_scale_top(inputs.tables.timing, shown);
