@@ -190,7 +190,10 @@ bool open_editor_terminal(std::string& why)
 void close_editor_terminal()
 {
     if (curses_screen) {
+        // Curses leaves its own screen; the modes go back as on every other way out.
         endwin();
+        tty.set_way_back({});
+        tty.restore();
         delscreen(curses_screen);
         curses_screen = nullptr;
     }

@@ -7,9 +7,9 @@
 
 // Each hook is called with the context, the object that holds the terminal.
 struct TerminalSignalHooks {
-    // Puts the terminal back as it was found. Runs in a signal handler, just
-    // before the process stops or ends: async-signal-safe calls only (write,
-    // tcsetattr) and nothing that allocates.
+    // Puts the terminal back as it was found, through Tty::restore. Runs in
+    // a signal handler, just before the process stops or ends:
+    // async-signal-safe calls only (write, tcsetattr) and nothing that allocates.
     void (*restore)(void* context) = nullptr;
     // Run by run_terminal_events, in the main loop: after a stop and continue,
     // set the terminal up again; after that or a resize, draw again.
