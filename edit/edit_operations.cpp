@@ -37,14 +37,14 @@ std::uint8_t interpolated(const MapBytes& bytes, const Selection& s, Cell cell)
     return round_byte(top * (1 - down) + bottom * down);
 }
 
-std::uint8_t smoothed(const MapBytes& bytes, const Selection& s, Cell cell)
+std::uint8_t smoothed(const MapBytes& bytes, Cell cell)
 {
     long sum = 0;
     int count = 0;
-    for (int row = std::max(cell.row - 1, s.first_row); row <= std::min(cell.row + 1, s.last_row); ++row) {
-        for (int column = std::max(cell.column - 1, s.first_column);
-             column <= std::min(cell.column + 1, s.last_column); ++column) {
-            sum += bytes.get({s.table, row, column});
+    int rows = table_rows(cell.table), columns = table_columns(cell.table);
+    for (int row = std::max(cell.row - 1, 0); row <= std::min(cell.row + 1, rows - 1); ++row) {
+        for (int column = std::max(cell.column - 1, 0); column <= std::min(cell.column + 1, columns - 1); ++column) {
+            sum += bytes.get({cell.table, row, column});
             ++count;
         }
     }
@@ -65,7 +65,7 @@ std::uint8_t result(const MapBytes& bytes, const Selection& s, const EditOperati
     case EditKind::Interpolate:
         return interpolated(bytes, s, cell);
     case EditKind::Smooth:
-        return smoothed(bytes, s, cell);
+        return smoothed(bytes, cell);
     }
     return value;
 }
@@ -85,6 +85,23 @@ EditStep plan_edit(const MapBytes& bytes, const Selection& selection, const Edit
         }
     }
     return step;
+}
+
+ClampCount count_clamped(const MapBytes& bytes, const Selection& selection, const EditOperation& operation)
+{
+    ClampCount count;
+    for (int row = selection.first_row; row <= selection.last_row; ++row) {
+        for (int column = selection.first_column; column <= selection.last_column; ++column) {
+            double value = bytes.get({selection.table, row, column});
+            double exact = operation.kind == EditKind::Add     ? value + operation.amount
+                           : operation.kind == EditKind::Scale ? std::floor(value * operation.percent / 100 + 0.5)
+                           : operation.kind == EditKind::Set   ? operation.amount
+                                                               : value;
+            count.at_low += exact < 0;
+            count.at_high += exact > 255;
+        }
+    }
+    return count;
 }
 
 void apply_step(MapBytes& bytes, const EditStep& step)

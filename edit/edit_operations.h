@@ -13,12 +13,12 @@ enum class EditKind : std::uint8_t {
     Add,         // amount (signed) added to every cell
     Scale,       // every cell times percent / 100
     Interpolate, // linear between the corners: along a line, bilinear over a rectangle
-    Smooth,      // every cell to the mean of its 3 by 3 neighbourhood within the selection
+    Smooth,      // every cell to the mean of its 3 by 3 neighbourhood within the table
 };
 
 // Results are rounded to the nearest integer (halves up) and clamped to
-// 00..FF: values never wrap. Interpolate and Smooth leave a one-cell
-// selection alone; Interpolate takes the corner cells' values as they are.
+// 00..FF: values never wrap. Interpolate leaves a one-cell selection
+// alone and takes the corner cells' values as they are.
 struct EditOperation {
     EditKind kind = EditKind::Set;
     int amount = 0;       // Set, Add
@@ -43,10 +43,21 @@ struct CellEdit {
 // byte is not in it, so an edit that changes nothing is empty.
 using EditStep = std::vector<CellEdit>;
 
-// Every cell the operation reads and writes is in the selection; the
-// operation sees the bytes as they were before it (a smooth does not feed on
-// its own results).
+// Every cell the operation writes is in the selection; a smooth reads the
+// neighbours around it too, so it makes no new step at the selection's edge.
+// The operation sees the bytes as they were before it (a smooth does not feed
+// on its own results).
 EditStep plan_edit(const MapBytes& bytes, const Selection& selection, const EditOperation& operation);
+
+// The cells of the selection whose exact result lay below 00 or above FF, so
+// that the operation left them at that end (a cell already there included).
+struct ClampCount {
+    int at_low = 0;
+    int at_high = 0;
+
+    friend bool operator==(const ClampCount&, const ClampCount&) = default;
+};
+ClampCount count_clamped(const MapBytes& bytes, const Selection& selection, const EditOperation& operation);
 
 void apply_step(MapBytes& bytes, const EditStep& step);  // each cell to after
 void revert_step(MapBytes& bytes, const EditStep& step); // each cell to before

@@ -83,11 +83,22 @@ Failure read_map_file(const std::string& path, std::string& bytes)
     return {};
 }
 
+bool looks_like_intel_hex(std::string_view bytes)
+{
+    std::size_t start = bytes.find_first_not_of(" \t\r\n\f\v");
+    return start != std::string_view::npos && bytes[start] == ':';
+}
+
 Failure load_map_document(const std::string& path, MapDocument& document)
 {
     std::string bytes;
     Failure error = read_map_file(path, bytes);
     if (error.failed())
         return error;
-    return parse_map_document(std::move(bytes), document);
+    bool image = looks_like_intel_hex(bytes);
+    error = parse_map_document(std::move(bytes), document);
+    if (error.failed() && image)
+        error.message = path + " is an Intel HEX image, not a map text file; to edit its tables, write them with mapdump " +
+                        path + " > map.txt and edit map.txt";
+    return error;
 }

@@ -57,5 +57,10 @@ Failure parse_map_document(std::string bytes, MapDocument& document, RowsFound& 
 // text file" when reading fails.
 Failure read_map_file(const std::string& path, std::string& bytes);
 
-// read_map_file, then parse_map_document.
+// Whether the bytes are an Intel HEX image rather than a map text file: the
+// first character that is not white space is ':', as the reference's reader decides.
+bool looks_like_intel_hex(std::string_view bytes);
+
+// read_map_file, then parse_map_document. A file that lacks rows because it
+// is an Intel HEX image says so, and how to get its map text.
 Failure load_map_document(const std::string& path, MapDocument& document);

@@ -7,23 +7,34 @@
 #include <cstdlib>
 #include <curses.h>
 #include <string>
+#include <vector>
 
 #include "curses_screen.h"
 #include "screen_layout.h"
+#include "screen_text.h"
 #include "terminal_signals.h"
 
 namespace {
 
 constexpr char DIFFERENCE_MARK = '*';
 
+// The table's name, bold when the cursor is in it, and the file's name after it.
+void draw_grid_title(const EditorState& state, MapTable table, const PaneRect& pane, bool active)
+{
+    std::string name = std::string(table_title(table)) + " table";
+    attr_t title_attr = active ? A_BOLD : A_NORMAL;
+    attron(title_attr);
+    put_text(pane.top, pane.left, name, pane.columns);
+    attroff(title_attr);
+    int used = int(name.size()) + 2;
+    put_text(pane.top, pane.left + used, grid_file_name(state, table, pane.columns - used), pane.columns - used);
+}
+
 void draw_grid(const EditorState& state, MapTable table, const PaneRect& pane, ColorDepth depth)
 {
     bool active = state.cursor.table == table;
     int rows = table_rows(table), columns = table_columns(table);
-    attr_t title_attr = active ? A_BOLD : A_NORMAL;
-    attron(title_attr);
-    put_text(pane.top, pane.left, std::string(table_title(table)) + " table", pane.columns);
-    attroff(title_attr);
+    draw_grid_title(state, table, pane, active);
     char text[8];
     for (int c = 0; c < columns; ++c) {
         std::snprintf(text, sizeof text, "%3d", c);
@@ -130,11 +141,13 @@ void EditorScreen::draw(const EditorState& state, const TerminalSize& size, bool
     if (!layout.fits) {
         WindowCells wide = smallest_window(GridArrangement::SideBySide);
         WindowCells tall = smallest_window(GridArrangement::Stacked);
-        char text[96];
-        std::snprintf(text, sizeof text, "The window is too small for mapedit: it needs %d by %d, or %d by %d.",
+        char text[112];
+        std::snprintf(text, sizeof text, "The window is too small for mapedit: it needs %d by %d, or %d by %d. q quits.",
                       wide.columns, wide.rows, tall.columns, tall.rows);
-        put_text(0, 0, text, size.columns);
-        put_text(1, 0, "q quits.", size.columns);
+        // Wrapped, so a narrow window shows all of it.
+        std::vector<std::string> lines = wrap_words(text, size.columns);
+        for (std::size_t i = 0; i < lines.size() && int(i) < size.rows; ++i)
+            put_text(int(i), 0, lines[i], size.columns);
     } else {
         draw_grid(state, MapTable::Timing, layout.timing, depth_);
         draw_grid(state, MapTable::Fuel, layout.fuel, depth_);

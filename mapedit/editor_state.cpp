@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "hex_scan.h"
+#include "screen_text.h"
 
 namespace {
 
@@ -78,13 +79,17 @@ std::string cells_text(std::size_t n)
 void run_edit(EditorState& state, const EditOperation& operation, const std::string& what)
 {
     Selection selection = active_selection(state);
-    if ((operation.kind == EditKind::Interpolate || operation.kind == EditKind::Smooth) && selection.rows() == 1 &&
-        selection.columns() == 1) {
+    if (operation.kind == EditKind::Interpolate && selection.rows() == 1 && selection.columns() == 1) {
         state.message = "Select a line or a rectangle first (v or Shift+arrows)";
         return;
     }
+    ClampCount clamped = count_clamped(state.session.bytes(), selection, operation);
     const EditStep& step = state.session.edit(selection, operation);
     state.message = step.empty() ? what + ": nothing changed" : what + ": " + cells_text(step.size()) + " changed";
+    if (clamped.at_high > 0)
+        state.message += ", " + cells_text(std::size_t(clamped.at_high)) + " clamped at FF";
+    if (clamped.at_low > 0)
+        state.message += ", " + cells_text(std::size_t(clamped.at_low)) + " clamped at 00";
 }
 
 void show_step(EditorState& state, const EditStep* step, const char* done, const char* none)
@@ -116,6 +121,10 @@ void next_difference(EditorState& state, int direction)
 
 void save(EditorState& state)
 {
+    if (!state.session.unsaved()) {
+        state.message = "Nothing to save: no changes";
+        return;
+    }
     Failure error = state.session.save();
     state.message = error.failed() ? error.text() : "Saved " + state.session.path();
 }
@@ -133,10 +142,13 @@ void finish_prompt(EditorState& state)
     state.prompt = Prompt::None;
     if (prompt == Prompt::ScalePercent) {
         std::optional<double> percent = parse_percent(state.typed);
-        if (!percent)
-            state.message = "Not a percentage: " + state.typed;
-        else
-            run_edit(state, EditOperation::scale(*percent), "Scaled by " + state.typed + "%");
+        if (!percent) {
+            state.message = "Not a percentage (105 scales to 105 %, +5 or -5 changes by 5 %): " + state.typed;
+            return;
+        }
+        bool relative = state.typed[0] == '+' || state.typed[0] == '-';
+        run_edit(state, EditOperation::scale(*percent),
+                 relative ? "Changed by " + state.typed + " %" : "Scaled to " + state.typed + " %");
         return;
     }
     bool add = prompt == Prompt::AddAmount;
@@ -191,6 +203,8 @@ void type_digit(EditorState& state, int digit)
     state.session.edit(Selection::single(state.cursor), EditOperation::set(value));
 }
 
+EditorAction run_command(EditorState& state, KeyCommand command);
+
 }
 
 Selection active_selection(const EditorState& state)
@@ -225,8 +239,24 @@ EditorAction handle_key(EditorState& state, KeyPress press)
         return prompt_key(state, press);
 
     KeyCommand command = key_command(press);
-    if (command.command != Command::HexDigit)
+    int dropped = -1; // a first digit no second one followed
+    if (command.command != Command::HexDigit) {
+        dropped = state.pending_digit;
         state.pending_digit = -1;
+    }
+    EditorAction action = run_command(state, command);
+    if (dropped >= 0) {
+        std::string digit = hex2(dropped).substr(1);
+        state.message = "Digit " + digit + " not set: a cell takes two digits, such as 0" + digit +
+                        (state.message.empty() ? "" : "; " + state.message);
+    }
+    return action;
+}
+
+namespace {
+
+EditorAction run_command(EditorState& state, KeyCommand command)
+{
     const Cell& c = state.cursor;
     switch (command.command) {
     case Command::None:
@@ -307,6 +337,8 @@ EditorAction handle_key(EditorState& state, KeyPress press)
     case Command::Save:
         save(state);
         break;
+    case Command::Redraw:
+        return EditorAction::Redraw;
     case Command::Quit:
         if (!state.session.unsaved())
             return EditorAction::Quit;
@@ -327,6 +359,22 @@ EditorAction handle_key(EditorState& state, KeyPress press)
         break;
     }
     return EditorAction::None;
+}
+
+}
+
+std::string grid_file_name(const EditorState& state, MapTable table, int width)
+{
+    if (width <= 0)
+        return "";
+    if (table == MapTable::Timing)
+        return fitted_name(shown_name(state.session.path()), width);
+    if (!state.reference)
+        return "";
+    const std::string label = "ref ";
+    if (width <= int(label.size()))
+        return "";
+    return label + fitted_name(shown_name(state.reference->path), width - int(label.size()));
 }
 
 std::string status_line(const EditorState& state)
@@ -350,7 +398,9 @@ std::string status_line(const EditorState& state)
                   c.row, c.column, cell_address(c), value, value, image_byte(state.session.opened_value(c)));
     std::string line = text;
     if (std::optional<std::uint8_t> reference = reference_byte(state, c)) {
-        std::snprintf(text, sizeof text, "  ref %02X %+d", *reference, value - *reference);
+        int difference = value - *reference;
+        std::snprintf(text, sizeof text, "  ref %02X %c%02X", *reference, difference < 0 ? '-' : '+',
+                      std::abs(difference));
         line += text;
     }
     if (state.selecting) {
@@ -391,10 +441,27 @@ std::optional<double> parse_percent(std::string_view text)
 {
     if (text.empty() || text.size() > MAX_TYPED)
         return std::nullopt;
+    double sign = 0; // unsigned: scale to the percentage
+    if (text[0] == '+' || text[0] == '-') {
+        sign = text[0] == '-' ? -1 : 1;
+        text.remove_prefix(1);
+    }
+    // Digits and one decimal point only: strtod would take "1e2", "inf" or a sign.
+    bool digits = false, point = false;
+    for (char ch : text) {
+        if (ch == '.' && !point)
+            point = true;
+        else if (ch >= '0' && ch <= '9')
+            digits = true;
+        else
+            return std::nullopt;
+    }
+    if (!digits)
+        return std::nullopt;
     std::string copy(text);
-    char* end = nullptr;
-    double percent = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || !(percent >= 0 && percent <= 1000))
+    double amount = std::strtod(copy.c_str(), nullptr);
+    double percent = sign == 0 ? amount : 100 + sign * amount;
+    if (!(percent >= 0 && percent <= 1000))
         return std::nullopt;
     return percent;
 }

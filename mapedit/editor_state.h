@@ -22,6 +22,7 @@ enum class Prompt {
 
 // A map to compare with: each table only when the reference holds it whole.
 struct ReferenceMap {
+    std::string path; // as given
     bool timing = false;
     bool fuel = false;
     MapBytes bytes;
@@ -48,6 +49,7 @@ struct EditorState {
 // What the loop around the state must do after a key.
 enum class EditorAction {
     None,
+    Redraw, // the whole terminal again, as after a resize
     Quit,
 };
 
@@ -60,10 +62,16 @@ Selection active_selection(const EditorState& state);
 std::optional<std::uint8_t> reference_byte(const EditorState& state, Cell cell);
 bool differs_from_reference(const EditorState& state, Cell cell);
 
+// What a grid's title line shows after the table's name, in at most width
+// characters: the map's file name beside the timing table, the reference's
+// beside the fuel table (nothing without one), made safe to show.
+std::string grid_file_name(const EditorState& state, MapTable table, int width);
+
 // The status line without the message, or the prompt and what has been typed.
 std::string status_line(const EditorState& state);
 
 // "-0A", "+5", "1f", "0x10" (at most two digits): a signed amount; nullopt otherwise.
 std::optional<int> parse_hex_amount(std::string_view text, bool signed_allowed);
-// "105", "97.5": a percentage from 0 to 1000.
+// The factor in per cent, from 0 to 1000: "105" and "97.5" scale to that
+// percentage, a signed "+5" or "-2.5" changes by it (105, 97.5).
 std::optional<double> parse_percent(std::string_view text);

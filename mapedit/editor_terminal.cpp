@@ -132,6 +132,10 @@ void resize_to_terminal()
 {
     TerminalSize size = tty.size();
     resize_term(size.rows, size.columns);
+    // A terminal that got shorter keeps its bottom lines, while curses would
+    // believe it still holds the top ones: whatever it then left alone would
+    // be wrong. The next refresh clears the terminal and sends every cell.
+    clearok(curscr, TRUE);
 }
 
 bool fail(std::string& why, const char* reason)
@@ -172,6 +176,16 @@ bool open_editor_terminal(std::string& why)
         add_leave(capability);
     arm_restore();
     cbreak();
+    // Flow control would make Ctrl-S freeze the screen while keys go on
+    // acting unseen: off, so Ctrl-S and Ctrl-Q reach the editor. Kept as
+    // curses' program mode, so a continue after Ctrl-Z keeps it off; the way
+    // out restores the modes found.
+    termios modes;
+    if (tcgetattr(tty.fd(), &modes) == 0) {
+        modes.c_iflag &= ~tcflag_t(IXON | IXOFF);
+        tcsetattr(tty.fd(), TCSANOW, &modes);
+    }
+    def_prog_mode();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
@@ -185,6 +199,11 @@ bool open_editor_terminal(std::string& why)
     shift_up_code = extended_key_code("kUP");
     shift_down_code = extended_key_code("kDN");
     return true;
+}
+
+void redraw_whole_terminal()
+{
+    clearok(curscr, TRUE);
 }
 
 void close_editor_terminal()

@@ -13,6 +13,9 @@
 // cannot place the cursor.
 bool open_editor_terminal(std::string& why);
 
+// The next refresh clears the terminal and sends every cell (Ctrl-L).
+void redraw_whole_terminal();
+
 // Gives the terminal back as it was found.
 void close_editor_terminal();
 

@@ -8,7 +8,10 @@
 
 namespace {
 
+constexpr int CTRL_L = 0x0C;
+constexpr int CTRL_Q = 0x11;
 constexpr int CTRL_R = 0x12;
+constexpr int CTRL_S = 0x13;
 
 struct KeyBinding {
     Key key;
@@ -59,7 +62,10 @@ constexpr CharacterBinding CHARACTERS[] = {
     {'u', Command::Undo},
     {CTRL_R, Command::Redo},
     {'w', Command::Save},
+    {CTRL_S, Command::Save},
     {'q', Command::Quit},
+    {CTRL_Q, Command::Quit},
+    {CTRL_L, Command::Redraw},
     {'?', Command::Help},
     {'g', Command::ToggleOrientation},
     {'n', Command::NextDifference},
@@ -97,14 +103,15 @@ const HelpLine HELP_LINES[] = {
     {"v  Esc, Shift+arrows, H J K L", "select a rectangle (v or Esc ends it)"},
     {"o", "add a signed amount (hex) to the selection"},
     {"=", "set the selection to a value (hex)"},
-    {"%", "scale the selection by a percentage"},
+    {"%", "scale by a percentage: 105 to 105 %, +5 or -5 by 5 %"},
     {"i", "interpolate between the selection's corners"},
     {"s", "smooth the selection"},
     {"u  Ctrl-R", "undo, redo"},
     {"g", "graph: one curve per column or per row"},
     {"n  N", "next, previous difference from the reference"},
-    {"w", "save"},
-    {"q", "quit"},
+    {"w  Ctrl-S", "save"},
+    {"q  Ctrl-Q", "quit"},
+    {"Ctrl-L", "draw the whole screen again"},
     {"?", "this list"},
 };
 

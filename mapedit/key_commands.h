@@ -61,6 +61,7 @@ enum class Command {
     ToggleOrientation,
     NextDifference,
     PreviousDifference,
+    Redraw,
 };
 
 struct KeyCommand {

@@ -31,6 +31,7 @@ void load_reference(const char* path)
     if (failure.failed())
         end_run(failure, " (the reference)");
     ReferenceMap reference;
+    reference.path = path;
     reference.timing = reference_source.timing.full();
     reference.fuel = reference_source.fuel.full();
     MapTables tables {reference_source.timing.table, reference_source.fuel.table};
@@ -64,8 +65,13 @@ int main(int argc, char** argv)
         TerminalInput input = next_terminal_input();
         if (input.event == TerminalEvent::Closed)
             break;
-        if (input.event == TerminalEvent::Key && handle_key(state, input.press) == EditorAction::Quit)
+        if (input.event != TerminalEvent::Key)
+            continue;
+        EditorAction action = handle_key(state, input.press);
+        if (action == EditorAction::Quit)
             break;
+        if (action == EditorAction::Redraw)
+            redraw_whole_terminal();
     }
     close_editor_terminal();
     return 0;

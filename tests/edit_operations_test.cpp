@@ -83,12 +83,13 @@ const OperationCase operation_cases[] = {
     {"interpolate a rectangle from its corners", square, {0x00, 9, 0x40, 9, 9, 9, 0x80, 9, 0xC0},
      EditOperation::interpolate(), {0x00, 0x20, 0x40, 0x40, 0x60, 0x80, 0x80, 0xA0, 0xC0}},
     {"interpolate one cell", one_cell, {}, EditOperation::interpolate(), {0x23}},
-    {"smooth a row", row_of_five, {0, 0, 30, 0, 0}, EditOperation::smooth(), {0, 10, 10, 10, 0}},
-    {"smooth a rectangle", square, {0, 0, 0, 0, 90, 0, 0, 0, 0}, EditOperation::smooth(),
-     {23, 15, 23, 15, 10, 15, 23, 15, 23}},
+    // The numbered fuel table is a plane, which smoothing keeps; the cells
+    // around the selection count, so no new step forms at its edge.
+    {"smooth keeps a plane", square, {}, EditOperation::smooth(), {0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0x31, 0x32, 0x33}},
+    {"smooth a peak among its neighbours", one_cell, {0xFF}, EditOperation::smooth(), {0x3B}},
+    {"smooth at the table's corner", Selection::single(fuel(0, 0)), {0x80}, EditOperation::smooth(), {0x29}},
     {"smooth reads its neighbours before it", row_of_five, {0xFF, 0, 0, 0, 0}, EditOperation::smooth(),
-     {0x80, 0x55, 0, 0, 0}},
-    {"smooth one cell", one_cell, {}, EditOperation::smooth(), {0x23}},
+     {0x50, 0x49, 0x2D, 0x2E, 0x37}},
 };
 
 }
@@ -123,6 +124,31 @@ TEST(EditOperations, OnTheSelectionAlone)
 
         revert_step(edited, step);
         EXPECT_TRUE(edited == bytes);
+    }
+}
+
+TEST(EditOperations, ClampedCellsAreCountedAtTheirEnd)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> before; // row_of_five
+        EditOperation operation;
+        ClampCount clamped;
+    };
+    const Case cases[] = {
+        {"add within the bytes", {0x10, 0x20, 0x30, 0x40, 0x50}, EditOperation::add(0x20), {0, 0}},
+        {"add stops at FF", {0xF0, 0xE0, 0x30, 0xFF, 0xDF}, EditOperation::add(0x20), {0, 3}},
+        {"a step on FF is clamped", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, EditOperation::add(1), {0, 5}},
+        {"subtract stops at 00", {0x00, 0x05, 0x30, 0x06, 0x07}, EditOperation::add(-6), {2, 0}},
+        {"scale stops at FF after rounding", {0xAA, 0xAB, 0x10, 0x20, 0x30}, EditOperation::scale(150), {0, 1}},
+        {"set never clamps", {0, 0, 0, 0, 0}, EditOperation::set(0xFF), {0, 0}},
+        {"smooth never clamps", {0, 0xFF, 0, 0xFF, 0}, EditOperation::smooth(), {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapBytes bytes = numbered();
+        set_cells(bytes, row_of_five, c.before);
+        EXPECT_EQ(count_clamped(bytes, row_of_five, c.operation), c.clamped);
     }
 }
 

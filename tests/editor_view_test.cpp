@@ -11,6 +11,7 @@
 #include "heat_colors.h"
 #include "key_commands.h"
 #include "screen_layout.h"
+#include "screen_text.h"
 #include "test_support.h"
 
 namespace {
@@ -207,7 +208,10 @@ TEST(KeyCommands, KeysAndCharactersMapToCommands)
         {{Key::Character, 'u'}, Command::Undo, 0},
         {{Key::Character, 0x12}, Command::Redo, 0}, // Ctrl-R
         {{Key::Character, 'w'}, Command::Save, 0},
+        {{Key::Character, 0x13}, Command::Save, 0}, // Ctrl-S
         {{Key::Character, 'q'}, Command::Quit, 0},
+        {{Key::Character, 0x11}, Command::Quit, 0}, // Ctrl-Q
+        {{Key::Character, 0x0C}, Command::Redraw, 0}, // Ctrl-L
         {{Key::Character, '?'}, Command::Help, 0},
         {{Key::Character, 'g'}, Command::ToggleOrientation, 0},
         {{Key::Character, 'n'}, Command::NextDifference, 0},
@@ -243,14 +247,22 @@ TEST(EditorState, AmountsAndPercentagesAsTyped)
         SCOPED_TRACE(::testing::Message() << "parse_hex_amount(\"" << c.text << "\", " << c.signed_allowed << ")");
         EXPECT_EQ(parse_hex_amount(c.text, c.signed_allowed), c.amount);
     }
-    EXPECT_EQ(parse_percent("105"), 105.0);
-    EXPECT_EQ(parse_percent("97.5"), 97.5);
-    EXPECT_EQ(parse_percent("0"), 0.0);
-    EXPECT_EQ(parse_percent("-5"), std::nullopt);
-    EXPECT_EQ(parse_percent("1001"), std::nullopt);
-    EXPECT_EQ(parse_percent("10%"), std::nullopt);
-    EXPECT_EQ(parse_percent("nan"), std::nullopt);
-    EXPECT_EQ(parse_percent(""), std::nullopt);
+    struct PercentCase {
+        const char* text;
+        std::optional<double> percent;
+    };
+    const PercentCase percents[] = {
+        {"105", 105.0}, {"97.5", 97.5}, {"0", 0.0},     {".5", 0.5},     {"1000", 1000.0},
+        // a sign makes it a change: five per cent more or less
+        {"+5", 105.0},  {"-5", 95.0},   {"+2.5", 102.5}, {"-100", 0.0},  {"+0", 100.0},
+        {"1001", {}},   {"-101", {}},   {"+901", {}},    {"10%", {}},    {"nan", {}},
+        {"1e2", {}},    {"", {}},       {"+", {}},       {".", {}},      {"1.2.3", {}},
+        {"+-5", {}},
+    };
+    for (const PercentCase& c : percents) {
+        SCOPED_TRACE(::testing::Message() << "parse_percent(\"" << c.text << "\")");
+        EXPECT_EQ(parse_percent(c.text), c.percent);
+    }
 }
 
 // A map whose timing cell (r, c) is 0x10 + r + c and fuel cell (r, c) is 0x40 + 8 r + c.
@@ -324,9 +336,12 @@ TEST_F(EditorKeys, TwoDigitsSetTheCellAndMovesStayInTheTable)
     press(state_, "<left><left><left><left>1");
     EXPECT_EQ(state_.cursor, (Cell {MapTable::Timing, 1, 0}));
     EXPECT_EQ(timing(1, 0), 0x11) << "one digit changes nothing yet";
-    press(state_, "<esc>A<end><pgdn>");
+    press(state_, "<esc>A<end>");
+    EXPECT_EQ(state_.message, "Digit A not set: a cell takes two digits, such as 0A") << "never lost unseen";
+    press(state_, "<pgdn>");
     EXPECT_EQ(state_.cursor, (Cell {MapTable::Timing, 13, 14}));
     EXPECT_EQ(timing(1, 0), 0x11) << "a key between the digits drops the first";
+    EXPECT_EQ(state_.message, "");
     press(state_, "<tab><down>c7");
     EXPECT_EQ(fuel(1, 0), 0xC7);
     press(state_, "<tab>");
@@ -359,7 +374,7 @@ TEST_F(EditorKeys, SelectionOperationsUndoAndRedo)
     EXPECT_EQ(state_.cursor.table, MapTable::Timing) << "redo shows where it changed";
 }
 
-TEST_F(EditorKeys, ScaleInterpolateSmoothNeedTheirSelection)
+TEST_F(EditorKeys, InterpolateNeedsASelectionTheOthersTakeTheCursorCell)
 {
     press(state_, "<tab>i");
     EXPECT_FALSE(state_.session.unsaved()) << "interpolating one cell does nothing";
@@ -412,6 +427,88 @@ TEST_F(EditorKeys, FailedSaveSaysWhyAndKeepsTheChanges)
     EXPECT_EQ(timing(0, 0), 0x5A);
 }
 
+// From the timing table's cell (0, 0), 10, and the fuel table's (0, 0), 40.
+TEST_F(EditorKeys, OperationsActOnTheCursorCellAndSayWhatClamped)
+{
+    struct Case {
+        const char* keys;
+        int timing_00;
+        int timing_01; // beside it, never in the one-cell selection
+        const char* message;
+    };
+    const Case cases[] = {
+        {"%105<enter>", 0x11, 0x11, "Scaled to 105 %: 1 cell changed"},
+        {"%+50<enter>", 0x18, 0x11, "Changed by +50 %: 1 cell changed"},
+        {"%-50<enter>", 0x08, 0x11, "Changed by -50 %: 1 cell changed"},
+        {"%+2.5<enter>", 0x10, 0x11, "Changed by +2.5 %: nothing changed"}, // 16.4 rounds to 16
+        {"%+3.2<enter>", 0x11, 0x11, "Changed by +3.2 %: 1 cell changed"},  // 16.51, halves up
+        {"%1000<enter>", 0xA0, 0x11, "Scaled to 1000 %: 1 cell changed"},
+        {"%+5%<enter>", 0x10, 0x11, "Not a percentage (105 scales to 105 %, +5 or -5 changes by 5 %): +5%"},
+        {"o+F0<enter>", 0xFF, 0x11, "Added +F0: 1 cell changed, 1 cell clamped at FF"},
+        {"ff+", 0xFF, 0x11, "Added 1: nothing changed, 1 cell clamped at FF"},
+        {"v<right>o-11<enter>", 0x00, 0x00, "Added -11: 2 cells changed, 1 cell clamped at 00"},
+        {"v<right>=ff<enter>o+1<enter>", 0xFF, 0xFF, "Added +1: nothing changed, 2 cells clamped at FF"},
+        {"s", 0x11, 0x11, "Smoothed: 1 cell changed"}, // (10 + 11 + 11 + 12) / 4
+        {"w", 0x10, 0x11, "Nothing to save: no changes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EditorState state;
+        ASSERT_FALSE(state.session.open(path_).failed());
+        press(state, c.keys);
+        EXPECT_EQ(state.session.byte({MapTable::Timing, 0, 0}), c.timing_00);
+        EXPECT_EQ(state.session.byte({MapTable::Timing, 0, 1}), c.timing_01);
+        EXPECT_EQ(state.message, c.message);
+    }
+    EXPECT_EQ(read_file(path_), sample_map()) << "nothing to save writes nothing";
+}
+
+TEST_F(EditorKeys, GridTitlesNameTheFilesSafely)
+{
+    state_.reference = ReferenceMap {};
+    state_.reference->path = "stock\x1b[2J.hex";
+    struct Case {
+        MapTable table;
+        int width;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {MapTable::Timing, 200, path_},
+        {MapTable::Timing, 10, "..." + path_.substr(path_.size() - 7)},
+        {MapTable::Fuel, 40, "ref stock?[2J.hex"},
+        {MapTable::Fuel, 12, "ref ...J.hex"},
+        {MapTable::Fuel, 4, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "width " << c.width);
+        EXPECT_EQ(grid_file_name(state_, c.table, c.width), c.shown);
+    }
+    state_.reference.reset();
+    EXPECT_EQ(grid_file_name(state_, MapTable::Fuel, 40), "") << "no reference, nothing beside the fuel table";
+}
+
+TEST(ScreenText, WrapsAtBlanksAndCutsOnlyLongWords)
+{
+    struct Case {
+        const char* text;
+        int width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"needs 78 by 17. q quits.", 80, {"needs 78 by 17. q quits."}},
+        {"needs 78 by 17. q quits.", 10, {"needs 78", "by 17. q", "quits."}},
+        {"needs 78 by 17.", 8, {"needs 78", "by 17."}},
+        {"abcdefghij k", 4, {"abcd", "efgh", "ij k"}},
+        {"  spaced   out  ", 6, {"spaced", "out"}},
+        {"", 10, {}},
+        {"text", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "wrap_words(\"" << c.text << "\", " << c.width << ")");
+        EXPECT_EQ(wrap_words(c.text, c.width), c.lines);
+    }
+}
+
 TEST_F(EditorKeys, StatusLineNamesTheCell)
 {
     press(state_, "<tab><down><right><right>");
@@ -441,9 +538,14 @@ TEST_F(EditorKeys, DifferencesFromTheReferenceAreFoundInOrder)
     EXPECT_TRUE(differs_from_reference(state_, {MapTable::Timing, 5, 6}));
     press(state_, "n");
     EXPECT_EQ(state_.cursor, (Cell {MapTable::Timing, 5, 6}));
-    EXPECT_NE(status_line(state_).find("ref 00 +27"), std::string::npos) << status_line(state_);
-    press(state_, "n");
+    EXPECT_NE(status_line(state_).find("ref 00 +1B"), std::string::npos) << status_line(state_);
+    press(state_, "00");
+    EXPECT_NE(status_line(state_).find("ref 00 +00"), std::string::npos) << status_line(state_);
+    press(state_, "u<right>");
+    EXPECT_NE(status_line(state_).find("ref 1C +00"), std::string::npos) << status_line(state_);
+    press(state_, "<left>n");
     EXPECT_EQ(state_.cursor, (Cell {MapTable::Fuel, 2, 2}));
+    EXPECT_NE(status_line(state_).find("ref 00 +52"), std::string::npos) << status_line(state_);
     press(state_, "n");
     EXPECT_EQ(state_.cursor, (Cell {MapTable::Timing, 5, 6})) << "wraps round";
     press(state_, "N");

@@ -102,6 +102,9 @@ TEST(MapeditProgram, FailuresAtStartAreTheSuitesMessages)
     ScratchDir dir;
     std::string incomplete = dir.file("short.txt", "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E\r\n");
     std::string map = dir.file("map.txt", sample_map());
+    std::string image = dir.file("stock.hex", "\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n");
+    std::string image_message = image + " is an Intel HEX image, not a map text file; to edit its tables, write them "
+                                        "with mapdump " + image + " > map.txt and edit map.txt: \r\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -112,6 +115,8 @@ TEST(MapeditProgram, FailuresAtStartAreTheSuitesMessages)
         {{map, map, map}, 22, "Format is MAPEDIT TextFile [ReferenceFile]: Invalid argument\r\n"},
         {{dir.path() + "/missing.txt"}, 2, "Could not open input text file: No such file or directory\r\n"},
         {{incomplete}, 23, "Could not locate all timing and fuel data in text file: \r\n"},
+        {{image}, 23, image_message.c_str()},
+        {{image, map}, 23, image_message.c_str()},
         {{map, dir.path() + "/missing.hex"}, 2, "Could not open input file (the reference): No such file or directory\r\n"},
         {{map, incomplete}, 23, nullptr}, // a reference needs one whole table
     };
@@ -224,6 +229,85 @@ TEST(MapeditTerminal, ResizeMovesTheGraphBeside)
     pane.expect_restored("status=0");
 }
 
+// After a resize or a split the screen is what a fresh start at the new size
+// shows with the same cursor, whichever way the window changed.
+TEST(MapeditTerminal, AResizeOrASplitShowsWhatAFreshStartShows)
+{
+    struct Case {
+        const char* name;
+        int columns, rows;
+        int to_columns, to_rows; // 0: a split
+        bool beside;
+    };
+    const Case cases[] = {
+        {"shorter and narrower", 200, 60, 80, 24, false},
+        {"larger", 80, 24, 200, 60, false},
+        {"shorter only", 100, 40, 100, 26, false},
+        {"too small, then back", 100, 40, 60, 12, false},
+        {"split below", 200, 60, 0, 0, false},
+        {"split beside", 200, 60, 0, 0, true},
+    };
+    ScratchDir dir;
+    std::string original = sample_map();
+    std::string map = dir.file("map.txt", original);
+    std::string reference = original;
+    reference.replace(reference.find("13 0x14 1516 17"), 15, "13 0x14 15FF 17");
+    std::string arguments = map + " " + dir.file("reference.txt", reference);
+    const std::string keys = "Down Down Right Right Right 4 2 Tab Down";
+    auto ready = [](const std::string& s) { return has(s, "Fuel row 1 col 0") && has(s, "? help"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorPane pane(dir, arguments, c.columns, c.rows);
+        const TmuxSession& tmux = pane.tmux();
+        wait_for(tmux, "Timing row 0 col 0");
+        tmux.send_keys(keys);
+        ASSERT_TRUE(tmux.wait_for_screen(ready)) << tmux.capture();
+        if (c.to_columns == 0) {
+            tmux.split(c.beside);
+        } else {
+            tmux.resize(c.to_columns, c.to_rows);
+            if (c.to_rows < 17) {
+                wait_for(tmux, "too small");
+                tmux.resize(c.columns, c.rows);
+            }
+        }
+        int columns = 0, rows = 0;
+        std::sscanf(tmux.format("#{pane_width} #{pane_height}").c_str(), "%d %d", &columns, &rows);
+        EditorPane fresh(dir, arguments, columns, rows);
+        wait_for(fresh.tmux(), rows < 17 ? "too small" : "row 0 col 0");
+        fresh.tmux().send_keys(keys);
+        ASSERT_TRUE(fresh.tmux().wait_for_screen(ready)) << fresh.tmux().capture();
+        std::string expected = fresh.tmux().capture();
+        EXPECT_TRUE(tmux.wait_for_screen([&](const std::string& s) { return s == expected; }))
+            << columns << " by " << rows << ", after:\n" << tmux.capture() << "\nfresh:\n" << expected;
+        tmux.send_keys("C-l");
+        EXPECT_TRUE(tmux.wait_for_screen([&](const std::string& s) { return s == expected; })) << "after Ctrl-L";
+        tmux.send_keys("q y");
+        pane.expect_restored("status=0");
+        fresh.tmux().send_keys("q y");
+    }
+}
+
+// Flow control is off while the editor runs: Ctrl-S saves and the screen
+// goes on showing keys; Ctrl-Q quits; the settings are restored after.
+TEST(MapeditTerminal, CtrlSAndCtrlQReachTheEditor)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    EditorPane pane(dir, map, 100, 30, "stty ixon ixoff;");
+    const TmuxSession& tmux = pane.tmux();
+    wait_for(tmux, "Timing row 0 col 0");
+    tmux.send_keys("C-s");
+    wait_for(tmux, "Nothing to save");
+    tmux.send_keys("4 2 C-s");
+    wait_for(tmux, "Saved");
+    tmux.send_keys("Down");
+    wait_for(tmux, "Timing row 1 col 0");
+    tmux.send_keys("C-q");
+    pane.expect_restored("status=0");
+    EXPECT_NE(read_file(map).find("Timing\r\n42 0x11"), std::string::npos) << read_file(map);
+}
+
 TEST(MapeditTerminal, CompareViewMarksTheCellsThatDiffer)
 {
     ScratchDir dir;
@@ -234,7 +318,7 @@ TEST(MapeditTerminal, CompareViewMarksTheCellsThatDiffer)
     std::string reference = dir.file("reference.txt", changed);
     EditorPane pane(dir, map + " " + reference, 100, 30);
     const TmuxSession& tmux = pane.tmux();
-    wait_for(tmux, "ref 10 +0");
+    wait_for(tmux, "ref 10 +00");
     std::string screen = tmux.capture();
     int marks = 0;
     for (char ch : screen)
@@ -242,7 +326,7 @@ TEST(MapeditTerminal, CompareViewMarksTheCellsThatDiffer)
     EXPECT_EQ(marks, 1) << screen;
     EXPECT_EQ(timing_line(screen, 3).substr(2 + 3 * 3, 3), "*16") << screen;
     tmux.send_keys("n");
-    wait_for(tmux, "Timing row 3 col 3  0x0C4A  16 = 22  opened 16  ref FF -233");
+    wait_for(tmux, "Timing row 3 col 3  0x0C4A  16 = 22  opened 16  ref FF -E9");
     tmux.send_keys("f f");
     ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) { return !has(s, "*"); })) << tmux.capture();
     tmux.send_keys("q y");
@@ -258,10 +342,10 @@ TEST(MapeditTerminal, GraphDrawsSignedValuesAsTheirBytes)
     std::string signed_map = original, byte_map = original;
     signed_map.replace(signed_map.find("\nFuel\n40 "), 9, "\nFuel\n-1 ");
     byte_map.replace(byte_map.find("\nFuel\n40 "), 9, "\nFuel\nFF ");
-    std::string with_sign = dir.file("signed.txt", signed_map), with_byte = dir.file("byte.txt", byte_map);
-    // The fuel table's screen, less its status line.
-    auto fuel_screen = [&](const std::string& arguments) {
-        EditorPane pane(dir, arguments, 100, 30);
+    // The fuel table's screen, less its status line; the same file name each time.
+    auto fuel_screen = [&](const std::string& text, bool compared) {
+        std::string map = dir.file("map.txt", text);
+        EditorPane pane(dir, compared ? map + " " + map : map, 100, 30);
         const TmuxSession& tmux = pane.tmux();
         tmux.send_keys("Tab");
         wait_for(tmux, "Fuel row 0 col 0  0x0EB8  FF = 255  opened FF");
@@ -270,9 +354,8 @@ TEST(MapeditTerminal, GraphDrawsSignedValuesAsTheirBytes)
         pane.expect_restored("status=0");
         return screen.substr(0, screen.rfind("Fuel row 0 col 0"));
     };
-    std::string as_byte = fuel_screen(with_byte);
-    EXPECT_EQ(fuel_screen(with_sign), as_byte);
-    EXPECT_EQ(fuel_screen(with_sign + " " + with_sign), as_byte);
+    EXPECT_EQ(fuel_screen(signed_map, false), fuel_screen(byte_map, false));
+    EXPECT_EQ(fuel_screen(signed_map, true), fuel_screen(byte_map, true));
 }
 
 TEST(MapeditTerminal, EveryEndingSignalRestoresTheTerminal)

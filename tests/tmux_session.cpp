@@ -85,6 +85,11 @@ void TmuxSession::resize(int columns, int rows) const
     run("resize-window -t view -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
+void TmuxSession::split(bool beside) const
+{
+    run(std::string("split-window -d -t view ") + (beside ? "-h" : "-v") + " 'sleep 600'");
+}
+
 void TmuxSession::pipe_output_to(const std::string& path) const
 {
     run("pipe-pane -O -t view " + shell_quoted("cat > " + path));

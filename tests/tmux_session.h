@@ -23,6 +23,9 @@ public:
     std::string format(const std::string& f) const; // tmux display-message -p
     void send_keys(const std::string& keys) const;
     void resize(int columns, int rows) const;
+    // Splits the window, the new pane (running a sleep) beside or below the
+    // program's, which stays the one captured and sent keys.
+    void split(bool beside) const;
     void pipe_output_to(const std::string& path) const;
     // Lets a held command run.
     void start() const;
