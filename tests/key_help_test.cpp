@@ -29,7 +29,6 @@ std::map<std::string, std::vector<KeyPress>> key_names()
         {"Tab", {{Key::Tab}, character('\t')}},
         {"Shift+Tab", {{Key::BackTab}}},
         {"Esc", {{Key::Escape}}},
-        {"Ctrl-R", {character(0x12)}},
         {"Enter", {{Key::Enter}}},
         {"Backspace", {{Key::Backspace}}},
     };
@@ -37,6 +36,8 @@ std::map<std::string, std::vector<KeyPress>> key_names()
     for (char c : std::string("0123456789abcdefABCDEF"))
         digits.push_back(character(c));
     names["two hex digits"] = digits;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        names["Ctrl-" + std::string(1, c)] = {character(c - 'A' + 1)};
     // Any other printable character stands for itself.
     for (int c = '!'; c <= '~'; ++c)
         names.emplace(std::string(1, char(c)), std::vector<KeyPress> {character(c)});
