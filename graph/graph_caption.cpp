@@ -105,9 +105,12 @@ GraphCaption graph_caption(std::string_view program, std::string_view file, Curv
     for (int n = 0; n < GRAPH_CURVES; ++n) {
         auto un = static_cast<std::size_t>(n);
         caption.names[un] = (per_column ? "col " : "row ") + std::to_string(n);
+        caption.short_names[un] = caption.names[un];
         for (int k = 0; k < CURVE_POINTS; ++k)
             caption.curve_values[un][static_cast<std::size_t>(k)] = curve_value(table, orientation, n, k);
     }
+    for (int k = 0; k < CURVE_POINTS; ++k)
+        caption.index[static_cast<std::size_t>(k)] = std::to_string(k);
     caption.ends = curve_ends(caption.curve_values);
     return caption;
 }

@@ -31,6 +31,9 @@ struct GraphCaption {
     // the frame counts, which alone explain a table that looks empty.
     std::array<std::string, 3> pieces;
     PerCurve<std::string> names;           // "col 0" to "col 8", or "row 0" to "row 8"
+    PerCurve<std::string> short_names;     // where a name does not fit: the same, or a breakpoint alone
+    // Under the points, "0" to "8"; breakpoints where a definition gives them.
+    std::array<std::string, CURVE_POINTS> index;
     // Point k of curve n, for displays that draw the curves themselves.
     CurveValues curve_values;
     CurveEnds ends;

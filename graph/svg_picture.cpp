@@ -17,6 +17,7 @@ constexpr int GRAPH_TOP = 40;
 constexpr int GRAPH_HEIGHT = MONITOR_HEIGHT;
 constexpr int LEGEND_LEFT = GRAPH_LEFT + HIRES_WIDTH + 4;
 constexpr int WIDTH = LEGEND_LEFT + 76;
+constexpr int CHARACTER_WIDTH = 8; // a monospace character at the font's size, rounded up
 constexpr int HEIGHT = GRAPH_TOP + GRAPH_HEIGHT + 28;
 constexpr int LEGEND_ROW = 16; // the legend's line height
 constexpr std::int16_t SCREEN_WIDTH = HIRES_WIDTH;
@@ -110,8 +111,9 @@ void write_labels(std::FILE* out, const GraphicsSurface& surface, const GraphCap
         std::fprintf(out, "<text x=\"%d\" y=\"%s\" text-anchor=\"end\">%s</text>\n", GRAPH_LEFT - 6,
                      number(document_y(graph_y(v, SCREEN_HEIGHT)) + 4).c_str(), hex_value(v).c_str());
     for (int j = 0; j <= LAST_POINT; ++j)
-        std::fprintf(out, "<text x=\"%s\" y=\"%d\" text-anchor=\"middle\">%d</text>\n",
-                     centre(GRAPH_LEFT + graph_x(j, SCREEN_WIDTH)).c_str(), GRAPH_TOP + GRAPH_HEIGHT + 18, j);
+        std::fprintf(out, "<text x=\"%s\" y=\"%d\" text-anchor=\"middle\">%s</text>\n",
+                     centre(GRAPH_LEFT + graph_x(j, SCREEN_WIDTH)).c_str(), GRAPH_TOP + GRAPH_HEIGHT + 18,
+                     escaped(caption.index[std::size_t(j)]).c_str());
 
     // The names in rows of the legend's line height beside the graph.
     bool coloured = screen_colours(surface) > 2;
@@ -138,13 +140,17 @@ void write_labels(std::FILE* out, const GraphicsSurface& surface, const GraphCap
 
 bool write_svg_picture(std::FILE* out, const GraphicsSurface& surface, const GraphCaption* caption)
 {
+    // Wider where a definition's names ("6750 rpm") need the room beside the key's lines.
+    int width = WIDTH;
+    for (std::size_t n = 0; caption && n < caption->names.size(); ++n)
+        width = std::max(width, LEGEND_LEFT + 24 + CHARACTER_WIDTH * static_cast<int>(caption->names[n].size()));
     std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     std::fprintf(out,
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n",
-                 WIDTH, HEIGHT, WIDTH, HEIGHT);
+                 width, HEIGHT, width, HEIGHT);
     if (caption)
         std::fprintf(out, "<title>%s</title>\n", escaped(caption->title).c_str());
-    std::fprintf(out, "<rect width=\"%d\" height=\"%d\" fill=\"#000000\"/>\n", WIDTH, HEIGHT);
+    std::fprintf(out, "<rect width=\"%d\" height=\"%d\" fill=\"#000000\"/>\n", width, HEIGHT);
     write_graph(out, surface, caption);
     if (caption)
         write_labels(out, surface, *caption);

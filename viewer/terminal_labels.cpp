@@ -82,10 +82,17 @@ std::string terminal_labels(const LabelLayout& layout, const GraphCaption& capti
     std::string out = at(layout.title, lines.title);
     for (std::size_t i = 0; i < SCALE_VALUES.size(); ++i)
         out += at(layout.scale[i], hex_value(SCALE_VALUES[i]));
+    // Breakpoints where each fits before the next point's; else the indexes.
+    bool index_fits = true;
+    for (std::size_t j = 0; j + 1 < layout.index.size(); ++j)
+        index_fits = index_fits && text_columns(caption.index[j]) < layout.index[j + 1].column - layout.index[j].column;
     for (std::size_t j = 0; j < layout.index.size(); ++j)
-        out += at(layout.index[j], std::to_string(j));
+        out += at(layout.index[j], index_fits ? caption.index[j] : std::to_string(j));
     for (std::size_t n = 0; n < layout.legend.size(); ++n) {
-        std::string name = caption.names[n];
+        // A name a definition made too long for the room at the right: its breakpoint alone.
+        int room = columns - layout.legend[n].column;
+        std::string name = text_columns(caption.names[n]) <= room ? caption.names[n]
+                                                                   : cut_to_columns(caption.short_names[n], room);
         if (coloured)
             name = SCREEN_BACKGROUND + terminal_colour(static_cast<std::uint8_t>(curve_color(int(n)))) + name + PLAIN_TEXT;
         out += at(layout.legend[n], name);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <unistd.h>
 
+#include "caption_units.h"
+#include "definition_choice.h"
 #include "display_choice.h"
 #include "fatal_error.h"
 #include "fuel_graph.h"
@@ -30,10 +32,13 @@ static constexpr ProgramAbout ABOUT = {
     "  MAPTOOLS_DISPLAY  where the graph goes: terminal[:braille|sixel|kitty|iterm2],\n"
     "                    pbm:PATH, png:PATH, svg:PATH (- for standard output), none\n"
     "  MAPTOOLS_COLOURS  2 (the default) or 16\n"
-    "  MAPTOOLS_ANSWER_MS  how long to wait for the terminal's answers (400)\n"};
+    "  MAPTOOLS_ANSWER_MS  how long to wait for the terminal's answers (400)\n"
+
+    "  MAPTOOLS_DEFINITION  what the tables mean (TOML): the labels in breakpoints and units\n"};
 
 static TextInput map_input;
 static FuelFill fuel;
+static MapDefinition definition;
 
 int main(int argc, char** argv)
 {
@@ -47,6 +52,8 @@ int main(int argc, char** argv)
     int mode = graph_mode(std::getenv("MAPTOOLS_COLOURS"));
     if (mode == 0)
         fatal_error(SuiteFailure::InvalidArgument, "Unknown MAPTOOLS_COLOURS (2, 16)");
+    // A refused definition ends the run before the map is read or the screen switched.
+    load_program_definition(nullptr, definition);
 
     if (!open_text_input(map_input, argv[1]))
         fatal_error(SuiteFailure::NoSuchFile, "Could not open input file");
@@ -60,8 +67,10 @@ int main(int argc, char** argv)
     gfx_set_mode(surface, mode);
     VideoConfig config = gfx_video_config(surface);
     draw_fuel_graph(surface, fuel.table, ORIENTATION, config.num_xpixels, config.num_ypixels);
-    display->describe(graph_caption(ORIENTATION == CurveOrientation::PerColumn ? "fuelcols" : "fuelrows", argv[1],
-                                    ORIENTATION, fuel.table));
+    GraphCaption caption = graph_caption(ORIENTATION == CurveOrientation::PerColumn ? "fuelcols" : "fuelrows",
+                                         argv[1], ORIENTATION, fuel.table);
+    describe_in_units(caption, ORIENTATION, fuel.table, definition.fuel);
+    display->describe(caption);
     display->present(surface);
 
     wait_for_enter(STDIN_FILENO, display->take_typed_ahead());
