@@ -33,7 +33,6 @@ static constexpr ProgramAbout ABOUT = {
     "                    pbm:PATH, png:PATH, svg:PATH (- for standard output), none\n"
     "  MAPTOOLS_COLOURS  2 (the default) or 16\n"
     "  MAPTOOLS_ANSWER_MS  how long to wait for the terminal's answers (400)\n"
-
     "  MAPTOOLS_DEFINITION  what the tables mean (TOML): the labels in breakpoints and units\n"};
 
 static TextInput map_input;
