@@ -14,10 +14,10 @@ namespace {
 std::string map_text()
 {
     std::string text = "Ignition timing\r\n";
-    for (int r = 0; r < 14; ++r)
+    for (int r = 0; r < TIMING_ROWS; ++r)
         text += "10 12 14 16 18 1A 1C 1E 20 22 24 26 28 2A 2A   ; a note\r\n";
     text += "\r\nFuel\r\n";
-    for (int r = 0; r < 9; ++r)
+    for (int r = 0; r < FUEL_ROWS; ++r)
         text += "30 3A 44 4E 58 62 6C 76 80\r\n";
     return text;
 }
@@ -52,7 +52,7 @@ void BM_edit_and_undo_one_cell(benchmark::State& state)
 
 void BM_smooth_and_undo_whole_timing_table(benchmark::State& state)
 {
-    Selection all = Selection::between({MapTable::Timing, 0, 0}, {MapTable::Timing, 13, 14});
+    Selection all = Selection::between({MapTable::Timing, 0, 0}, {MapTable::Timing, TIMING_ROWS - 1, TIMING_COLUMNS - 1});
     MapBytes bytes = bytes_of(document().tables);
     // Rough values, so the smooth changes every cell.
     for (int r = 0; r < TIMING_ROWS; ++r)
@@ -76,7 +76,7 @@ void BM_tables_with(benchmark::State& state)
 void BM_write_and_read_back(benchmark::State& state)
 {
     MapBytes bytes = bytes_of(document().tables);
-    apply_step(bytes, plan_edit(bytes, Selection::between({MapTable::Fuel, 0, 0}, {MapTable::Fuel, 8, 8}),
+    apply_step(bytes, plan_edit(bytes, Selection::between({MapTable::Fuel, 0, 0}, {MapTable::Fuel, FUEL_ROWS - 1, FUEL_COLUMNS - 1}),
                                 EditOperation::add(3)));
     for (auto _ : state) {
         std::string text = write_map_text(document(), bytes);

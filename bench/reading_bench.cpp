@@ -36,9 +36,9 @@ std::string map_text(const std::string& comment)
     std::string out;
     while (out.size() < INPUT_BYTES)
         out += comment;
-    for (int r = 0; r < 14; ++r)
+    for (int r = 0; r < TIMING_ROWS; ++r)
         out += "10 12 14 16 18 1A 1C 1E 20 22 24 26 28 2A 2A ; timing\r\n";
-    for (int r = 0; r < 9; ++r)
+    for (int r = 0; r < FUEL_ROWS; ++r)
         out += "30 3A 44 4E 58 62 6C 76 80\r\n";
     return out;
 }

@@ -13,9 +13,9 @@ const GraphicsSurface& screen()
 {
     static GraphicsSurface surface = [] {
         FuelTable table;
-        for (std::size_t r = 0; r < 9; ++r)
-            for (std::size_t c = 0; c < 9; ++c)
-                table[r][c] = static_cast<std::int16_t>(0x20 + r * 0x12 + c * 5);
+        for_each_cell(MapTable::Fuel, [&](Cell cell) {
+            at(table, cell) = static_cast<std::int16_t>(0x20 + cell.row * 0x12 + cell.column * 5);
+        });
         GraphicsSurface s;
         gfx_set_mode(s, MODE_HIRES);
         draw_fuel_graph(s, table, CurveOrientation::PerColumn, HIRES_WIDTH, HIRES_HEIGHT);

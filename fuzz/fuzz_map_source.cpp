@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (code == 0)
             check(source.image.bytes == image.bytes && source.timing.full() && source.fuel.full()
                   && source.timing.table[0][0] == image.bytes[cell_address({MapTable::Timing, 0, 0})]
-                  && source.fuel.table[8][8] == image.bytes[cell_address({MapTable::Fuel, 8, 8})]);
+                  && source.fuel.table.back().back() == image.bytes[table_span(MapTable::Fuel).last]);
     } else {
         check(source.kind == SourceKind::MapText);
         TableFills tables;
