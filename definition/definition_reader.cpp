@@ -83,8 +83,10 @@ class Reader {
 public:
     explicit Reader(std::string_view path) : path_(path) {}
 
-    void table(const toml::node& node, const std::string& name, int rows, int columns, TableDefinition& table)
+    void table(const toml::node& node, MapTable id, TableDefinition& table)
     {
+        const std::string name = table_name(id);
+        int rows = table_rows(id), columns = table_columns(id);
         const toml::table* keys = expect_table(node, name);
         if (!keys)
             return;
@@ -280,10 +282,10 @@ Failure parse_definition(std::string_view text, std::string_view path, MapDefini
     MapDefinition read;
     Reader reader(path);
     for (auto&& [key, value] : document) {
-        if (key.str() == "timing")
-            reader.table(value, "timing", TIMING_ROWS, TIMING_COLUMNS, read.timing);
-        else if (key.str() == "fuel")
-            reader.table(value, "fuel", FUEL_ROWS, FUEL_COLUMNS, read.fuel);
+        if (key.str() == table_name(MapTable::Timing))
+            reader.table(value, MapTable::Timing, read.timing);
+        else if (key.str() == table_name(MapTable::Fuel))
+            reader.table(value, MapTable::Fuel, read.fuel);
         else
             reader.unknown_table(key);
     }
