@@ -44,6 +44,20 @@ const EditStep& EditSession::edit(const Selection& selection, const EditOperatio
     return last_;
 }
 
+const EditStep& EditSession::restore(const MapBytes& target)
+{
+    EditStep step;
+    for (MapTable table : MAP_TABLES) {
+        for_each_cell(table, [&](Cell cell) {
+            if (bytes_.get(cell) != target.get(cell))
+                step.push_back({cell, bytes_.get(cell), target.get(cell)});
+        });
+    }
+    history_.apply(bytes_, step);
+    last_ = std::move(step);
+    return last_;
+}
+
 std::optional<EditSession::DiskPrint> EditSession::other_bytes_on_disk() const
 {
     int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -107,6 +121,10 @@ Failure EditSession::save(bool over_changes)
         refused_over_.reset();
         return {};
     } catch (const std::bad_alloc&) {
-        return Failure::host(ENOMEM, "Could not save");
+        // Said plainly: the host's text ("Cannot allocate memory") reads as a fault of ours.
+        Failure failure;
+        failure.code = ENOMEM;
+        failure.message = "Could not save: out of memory";
+        return failure;
     }
 }

@@ -43,6 +43,10 @@ public:
     // cells it changed (empty: nothing changed, nothing recorded).
     const EditStep& edit(const Selection& selection, const EditOperation& operation);
 
+    // Sets every cell to its byte in target as one step (restoring a recovery
+    // file); returns the cells it changed.
+    const EditStep& restore(const MapBytes& target);
+
     // nullptr when there is nothing to undo or redo.
     const EditStep* undo() { return history_.undo(bytes_); }
     const EditStep* redo() { return history_.redo(bytes_); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "hex_scan.h"
 #include "screen_text.h"
@@ -127,6 +128,35 @@ void save(EditorState& state)
     }
     Failure error = state.session.save();
     state.message = error.failed() ? error.text() : "Saved " + state.session.path();
+    if (!error.failed() && !state.restored_from.empty()) {
+        unlink(state.restored_from.c_str());
+        state.restored_from.clear();
+    }
+}
+
+void answer_restore(EditorState& state, KeyPress press)
+{
+    state.prompt = Prompt::None;
+    int c = press.key == Key::Character ? press.character : 0;
+    std::string path = state.recovery_found;
+    state.recovery_found.clear();
+    if (c == 'd') {
+        state.message = unlink(path.c_str()) == 0 ? "Deleted " + path : "Could not delete " + path;
+        return;
+    }
+    if (c != 'r') {
+        state.message = "Left " + path + " as it is";
+        return;
+    }
+    MapDocument recovered;
+    Failure error = load_map_document(path, recovered);
+    if (error.failed()) {
+        state.message = "Could not restore " + path + ": " + error.text();
+        return;
+    }
+    const EditStep& step = state.session.restore(bytes_of(recovered.tables));
+    state.restored_from = path;
+    state.message = "Restored " + cells_text(step.size()) + " from " + path + "; w saves them";
 }
 
 void start_prompt(EditorState& state, Prompt prompt)
@@ -165,6 +195,10 @@ void finish_prompt(EditorState& state)
 
 EditorAction prompt_key(EditorState& state, KeyPress press)
 {
+    if (state.prompt == Prompt::ConfirmRestore) {
+        answer_restore(state, press);
+        return EditorAction::None;
+    }
     if (state.prompt == Prompt::ConfirmQuit) {
         state.prompt = Prompt::None;
         int c = press.key == Key::Character ? press.character : 0;
@@ -205,6 +239,12 @@ void type_digit(EditorState& state, int digit)
 
 EditorAction run_command(EditorState& state, KeyCommand command);
 
+}
+
+void offer_recovery(EditorState& state, const std::string& path)
+{
+    state.recovery_found = path;
+    state.prompt = Prompt::ConfirmRestore;
 }
 
 Selection active_selection(const EditorState& state)
@@ -386,6 +426,9 @@ std::string status_line(const EditorState& state)
         return "Set the selection to (hex, 00 to FF), Enter: " + state.typed + "_";
     case Prompt::ScalePercent:
         return "Scale the selection by per cent (100 keeps it), Enter: " + state.typed + "_";
+    case Prompt::ConfirmRestore:
+        return "Unsaved edits of an earlier session: r restores them, d deletes them, other keys leave them in " +
+               state.recovery_found;
     case Prompt::ConfirmQuit:
         return "Unsaved changes. Quit without saving? y quits, w saves and quits, any other key stays";
     case Prompt::None:

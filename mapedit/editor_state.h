@@ -18,6 +18,7 @@ enum class Prompt {
     SetValue,
     ScalePercent,
     ConfirmQuit,
+    ConfirmRestore, // an earlier session left a recovery file
 };
 
 // A map to compare with: each table only when the reference holds it whole.
@@ -44,7 +45,13 @@ struct EditorState {
     std::string typed;      // the answer to the prompt so far
     std::string message;    // the outcome of the last command, until the next key
     bool help = false;
+
+    std::string recovery_found; // a recovery file left by an earlier session, offered at start
+    std::string restored_from;  // the recovery file restored: removed once the edits are saved
 };
+
+// Offers the recovery file found at start: the editor opens on its question.
+void offer_recovery(EditorState& state, const std::string& path);
 
 // What the loop around the state must do after a key.
 enum class EditorAction {

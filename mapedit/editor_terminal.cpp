@@ -147,7 +147,7 @@ bool fail(std::string& why, const char* reason)
 
 }
 
-bool open_editor_terminal(std::string& why)
+bool open_editor_terminal(std::string& why, void (*ending)(int sig))
 {
     if (!tty.open() || !tty.save_modes())
         return fail(why, "no controlling terminal");
@@ -163,8 +163,12 @@ bool open_editor_terminal(std::string& why)
     if (!tty_in || !tty_out)
         return fail(why, "cannot open the terminal");
     // Caught before curses starts, so curses leaves these signals to us.
-    if (!catch_terminal_signals({restore_in_handler, on_reenter, on_redraw, &tty}))
+    if (!catch_terminal_signals({restore_in_handler, on_reenter, on_redraw, &tty, ending}))
         return fail(why, "cannot catch signals");
+    // The window's own size, not LINES and COLUMNS from the environment, which
+    // would draw into a corner of it while the layout takes the whole.
+    use_env(TRUE);
+    use_tioctl(TRUE);
     curses_screen = newterm(nullptr, tty_out, tty_in);
     if (!curses_screen)
         return fail(why, "TERM names no known terminal");

@@ -9,9 +9,10 @@
 
 // Opens the controlling terminal and starts curses on it (keys from
 // terminfo, no echo, hidden cursor), with the signal handlers that give the
-// terminal back. False, with the reason, when there is no terminal or it
-// cannot place the cursor.
-bool open_editor_terminal(std::string& why);
+// terminal back; ending runs in the handler of a signal that ends the editor,
+// once the terminal is back (see TerminalSignalHooks::ending). False, with
+// the reason, when there is no terminal or it cannot place the cursor.
+bool open_editor_terminal(std::string& why, void (*ending)(int sig) = nullptr);
 
 // The next refresh clears the terminal and sends every cell (Ctrl-L).
 void redraw_whole_terminal();

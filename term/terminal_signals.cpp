@@ -13,10 +13,11 @@
 
 namespace {
 
-// Every signal whose default action ends the process.
+// Every signal whose default action ends the process, but SIGXFSZ: a write
+// over the file size limit is a failed write (EFBIG), reported as one.
 constexpr int ENDING_SIGNALS[] = {
     SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
-    SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+    SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -73,6 +74,8 @@ void on_ending_signal(int sig)
     int saved_errno = errno;
     if (hooks.restore)
         hooks.restore(hooks.context);
+    if (hooks.ending)
+        hooks.ending(sig);
     raise_by_default(sig);
     errno = saved_errno;
 }
@@ -220,6 +223,24 @@ bool wait_for_input(int fd, int timeout_ms)
 bool wait_for_answer(int fd, int timeout_ms)
 {
     return wait_readable(fd, timeout_ms, false);
+}
+
+EndsHeld::EndsHeld()
+{
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (int sig : ENDING_SIGNALS)
+        sigaddset(&ends, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        sigaddset(&ends, sig);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+        sigdelset(&ends, fault);
+    sigprocmask(SIG_BLOCK, &ends, &previous_);
+}
+
+EndsHeld::~EndsHeld()
+{
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 StopsHeld::StopsHeld()

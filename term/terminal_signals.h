@@ -16,6 +16,9 @@ struct TerminalSignalHooks {
     void (*reenter)(void* context) = nullptr;
     void (*redraw)(void* context) = nullptr;
     void* context = nullptr;
+    // Runs in the handler after restore when the signal ends the process (not
+    // a stop): keeps what would be lost. The same rules as restore.
+    void (*ending)(int sig) = nullptr;
 };
 
 // Installs the handlers and keeps the actions found. A signal ignored at start
@@ -44,6 +47,20 @@ bool wait_for_input(int fd, int timeout_ms);
 // The same, but events wait for a later wait_for_input: for reading the
 // terminal's answers, which no redraw may come between.
 bool wait_for_answer(int fd, int timeout_ms);
+
+// The signals from outside that end the process (Ctrl-C, kill, a hang-up)
+// wait while one of these lives, so the ending hook never sees work half done.
+// Faults stay deliverable.
+class EndsHeld {
+public:
+    EndsHeld();
+    ~EndsHeld();
+    EndsHeld(const EndsHeld&) = delete;
+    EndsHeld& operator=(const EndsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 // Ctrl-Z waits while one of these lives, so work that must not be cut in two
 // (a query and its answers, a piece of an escape sequence) finishes first.

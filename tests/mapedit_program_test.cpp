@@ -2,8 +2,10 @@
 // terminal under tmux, its keys and the file it saves.
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 #include "test_support.h"
 #include "tmux_session.h"
@@ -358,7 +360,17 @@ TEST(MapeditTerminal, GraphDrawsSignedValuesAsTheirBytes)
     EXPECT_EQ(fuel_screen(signed_map, true), fuel_screen(byte_map, true));
 }
 
-TEST(MapeditTerminal, EveryEndingSignalRestoresTheTerminal)
+// The sample map with timing row 0, column 0 set to 7E: what the keys "7 e" leave unsaved.
+std::string sample_with_7e()
+{
+    std::string text = sample_map();
+    text.replace(text.find("\r\n10 ") + 2, 2, "7E");
+    return text;
+}
+
+// Every way the editor ends unasked keeps the unsaved edit in the recovery
+// file beside the map, says where, and ends with a status that is no success.
+TEST(MapeditTerminal, EveryEndingSignalRestoresTheTerminalAndKeepsTheEdits)
 {
     struct EndCase {
         const char* name;
@@ -373,16 +385,86 @@ TEST(MapeditTerminal, EveryEndingSignalRestoresTheTerminal)
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         std::string map = dir.file("map.txt", sample_map());
-        EditorPane pane(dir, map, 90, 28);
+        EditorPane pane(dir, map, 120, 28);
         wait_for(pane.tmux(), "Timing row 0 col 0");
-        pane.tmux().send_keys("7");
+        pane.tmux().send_keys("7 e");
+        wait_for(pane.tmux(), "[modified]");
         if (c.by_key)
             pane.tmux().send_keys("C-c");
         else
             kill(pane.pid(), c.sig);
         pane.expect_restored("status=" + std::to_string(128 + c.sig));
+        EXPECT_TRUE(has(pane.tmux().capture(), "Ended by a signal; the unsaved changes are in " + map + ".mapedit-recovery"))
+            << pane.tmux().capture();
         EXPECT_EQ(read_file(map), sample_map()) << "nothing is saved";
+        EXPECT_EQ(read_file(map + ".mapedit-recovery"), sample_with_7e());
     }
+}
+
+TEST(MapeditTerminal, WithNothingUnsavedASignalLeavesNoRecoveryFile)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    EditorPane pane(dir, map, 100, 28);
+    wait_for(pane.tmux(), "Timing row 0 col 0");
+    pane.tmux().send_keys("7 e u");
+    wait_for(pane.tmux(), "Undone");
+    kill(pane.pid(), SIGTERM);
+    pane.expect_restored("status=" + std::to_string(128 + SIGTERM));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string> {"after", "before", "map.txt", "pid"}));
+}
+
+// Closed with the hang-up ignored (nohup), the editor sees the terminal gone:
+// the edits are kept there too, and the status says it was no success.
+TEST(MapeditTerminal, ClosingTheTerminalWithHangUpIgnoredKeepsTheEdits)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    std::string status = dir.path() + "/status";
+    TmuxSession tmux("bash -c \"trap '' HUP; " + std::string(MAPEDIT_PATH) + " " + map + " 2> " + dir.path() +
+                         "/err; echo \\$? > " + status + "\"",
+                     100, 28);
+    wait_for(tmux, "Timing row 0 col 0");
+    tmux.send_keys("7 e");
+    wait_for(tmux, "[modified]");
+    tmux.close_window();
+    for (int i = 0; i < 500 && read_file(status).empty(); ++i)
+        usleep(20000);
+    EXPECT_EQ(read_file(status), std::to_string(EIO) + "\n");
+    EXPECT_EQ(read_file(dir.path() + "/err"),
+              "The terminal has gone; the unsaved changes are in " + map + ".mapedit-recovery: Input/output error\r\n");
+    EXPECT_EQ(read_file(map + ".mapedit-recovery"), sample_with_7e());
+    EXPECT_EQ(read_file(map), sample_map());
+}
+
+// The next start offers the recovery file: restored, the edits are unsaved
+// ones of this session; saved, the recovery file goes.
+TEST(MapeditTerminal, TheNextStartOffersToRestore)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    std::string recovery = dir.file("map.txt.mapedit-recovery", sample_with_7e());
+    {
+        EditorPane pane(dir, map, 200, 28);
+        wait_for(pane.tmux(), "Unsaved edits of an earlier session: r restores them, d deletes them, other keys leave them in " + recovery);
+        pane.tmux().send_keys("x");
+        wait_for(pane.tmux(), "Left " + recovery + " as it is");
+        pane.tmux().send_keys("q");
+        pane.expect_restored("status=0");
+        EXPECT_EQ(read_file(recovery), sample_with_7e());
+    }
+    EditorPane pane(dir, map, 200, 28);
+    wait_for(pane.tmux(), "Unsaved edits of an earlier session: r restores them");
+    pane.tmux().send_keys("r");
+    wait_for(pane.tmux(), "Timing row 0 col 0  0x0C1A  7E = 126  opened 10  [modified]");
+    pane.tmux().send_keys("u");
+    wait_for(pane.tmux(), "Undone: 1 cell");
+    pane.tmux().send_keys("C-r w");
+    wait_for(pane.tmux(), "Saved");
+    pane.tmux().send_keys("q");
+    pane.expect_restored("status=0");
+    EXPECT_EQ(read_file(map), sample_with_7e());
+    EXPECT_FALSE(std::filesystem::exists(recovery)) << "saved, it has done its work";
 }
 
 TEST(MapeditTerminal, HangUpIgnoredAtStartStaysIgnored)

@@ -90,6 +90,11 @@ void TmuxSession::split(bool beside) const
     run(std::string("split-window -d -t view ") + (beside ? "-h" : "-v") + " 'sleep 600'");
 }
 
+void TmuxSession::close_window() const
+{
+    run("kill-server");
+}
+
 void TmuxSession::pipe_output_to(const std::string& path) const
 {
     run("pipe-pane -O -t view " + shell_quoted("cat > " + path));

@@ -29,6 +29,8 @@ public:
     void pipe_output_to(const std::string& path) const;
     // Lets a held command run.
     void start() const;
+    // Closes the window, as a user closing the terminal: its programs get a hang-up.
+    void close_window() const;
 
     // Polls until predicate holds on the captured screen, for at most seconds.
     template <typename Predicate>

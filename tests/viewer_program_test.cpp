@@ -480,9 +480,11 @@ TEST(ViewerPrograms, PictureThatFailsLeavesNothingBehind)
         {"a directory", "png:DIR/pictures", "", EISDIR, 0, "Could not write the picture: Is a directory\r\n"},
         {"links in a loop", "png:DIR/loop.png", "", ELOOP, 0,
          "Could not write the picture: Too many levels of symbolic links\r\n"},
-        // The kernel's signal comes while the temporary file is being written.
-        {"a PBM over the file size limit", "pbm:DIR/graph.pbm", "ulimit -f 1; ulimit -c 0; ", -1, SIGXFSZ, ""},
-        {"a PNG over the file size limit", "png:DIR/graph.png", "ulimit -f 1; ulimit -c 0; ", -1, SIGXFSZ, ""},
+        // A write over the file size limit fails, and is reported as a failed write.
+        {"a PBM over the file size limit", "pbm:DIR/graph.pbm", "ulimit -f 1; ulimit -c 0; ", EFBIG, 0,
+         "Could not write the picture: File too large\r\n"},
+        {"a PNG over the file size limit", "png:DIR/graph.png", "ulimit -f 1; ulimit -c 0; ", EFBIG, 0,
+         "Could not write the picture: File too large\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
