@@ -13,6 +13,10 @@ struct Failure {
     bool host_error = false;
     // Empty while nothing failed, so a reading loop that succeeds allocates nothing.
     std::string message;
+    // When not empty: written after ": " instead of the fixed or the host's
+    // text, and a second line that says what to do.
+    std::string reason;
+    std::string note;
 
     Failure() = default;
     Failure(SuiteFailure failure, std::string text) : code(static_cast<int>(failure)), message(std::move(text)) {}

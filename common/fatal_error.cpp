@@ -24,25 +24,29 @@ std::size_t append(char* buffer, std::size_t size, std::size_t used, std::string
     return used + n;
 }
 
-[[noreturn]] void report_and_exit(int status, const char* message, const char* text)
+}
+
+void fatal_report(int status, const char* message, const char* text, const char* note)
 {
     std::size_t kept = append(reported.data(), reported.size() - 1, 0, message);
     reported[kept] = '\0';
     if (fatal_error_hook)
         fatal_error_hook(status, reported.data());
 
-    std::array<char, 512> line;
-    std::size_t used = append(line.data(), line.size() - 2, 0, message);
-    used = append(line.data(), line.size() - 2, used, ": ");
-    used = append(line.data(), line.size() - 2, used, text);
-    used = append(line.data(), line.size(), used, "\r\n");
+    std::array<char, 1024> line;
+    std::size_t used = append(line.data(), line.size() - 4, 0, message);
+    used = append(line.data(), line.size() - 4, used, ": ");
+    used = append(line.data(), line.size() - 4, used, text);
+    used = append(line.data(), line.size() - 2, used, "\r\n");
+    if (*note != '\0') {
+        used = append(line.data(), line.size() - 2, used, note);
+        used = append(line.data(), line.size(), used, "\r\n");
+    }
 
     errno = status;
     long ignored = write_raw_file(2, line.data(), used);
     (void)ignored;
     std::exit(status);
-}
-
 }
 
 const char* failure_text(SuiteFailure failure)
@@ -67,11 +71,11 @@ void set_fatal_error_hook(FatalErrorHook hook)
 
 void fatal_error(SuiteFailure failure, const char* message)
 {
-    report_and_exit(static_cast<int>(failure), message, failure_text(failure));
+    fatal_report(static_cast<int>(failure), message, failure_text(failure), "");
 }
 
 void fatal_host_error(int error_number, const char* message)
 {
     int status = host_error_status(error_number);
-    report_and_exit(status, message, host_error_text(status));
+    fatal_report(status, message, host_error_text(status), "");
 }

@@ -32,6 +32,11 @@ using FatalErrorHook = void (*)(int status, const char* message);
 // the number, host_error_status(error_number) the status.
 [[noreturn]] void fatal_host_error(int error_number, const char* message);
 
+// The general report: "message: reason" and CR LF, then note and CR LF when
+// note is not empty (a second line that says what to do), in one write;
+// exits with status.
+[[noreturn]] void fatal_report(int status, const char* message, const char* reason, const char* note);
+
 // The fixed text written after ": " for failure.
 const char* failure_text(SuiteFailure failure);
 

@@ -3,12 +3,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "failure.h"
+#include "file_look.h"
 #include "hex_scan.h"
 #include "intel_hex_fast.h"
 
 namespace {
+
+constexpr const char* INVALID_VALUE = "Invalid value in hex file";
 
 constexpr const char* HEX_DIGITS = "0123456789ABCDEF";
 
@@ -71,13 +75,60 @@ Failure load_record_by_rules(std::string_view line, EpromImage& image)
         // Data positions are fixed, wherever the header scan ended.
         HexField byte = scan_hex_field(line, FIRST_DATA_CHAR + 2 * i, 2);
         if (!has_value(byte))
-            return {SuiteFailure::OutOfRange, "Invalid value in hex file"};
+            return {SuiteFailure::OutOfRange, INVALID_VALUE};
         auto at = static_cast<std::uint16_t>(base + i);
         if (at >= EPROM_BYTES)
             return {SuiteFailure::OutOfRange, "Address out of range in hex file"};
         image.bytes[at] = static_cast<std::uint8_t>(byte.value);
     }
     return {};
+}
+
+// A line of any record type: colon, count, address and type.
+bool is_record(std::string_view line)
+{
+    if (line.empty() || line[0] != ':')
+        return false;
+    HexField count = scan_hex_field(line, 1, 2);
+    if (!has_value(count))
+        return false;
+    HexField address = scan_hex_field(line, count.next, 4);
+    return has_value(address) && has_value(scan_hex_field(line, address.next, 2));
+}
+
+// A file with something in it but not one record: say what it looks like.
+Failure no_records(FileLook look)
+{
+    if (look == FileLook::Utf16) {
+        Failure failure(SuiteFailure::InvalidArgument, "Input hex file is UTF-16 text");
+        failure.reason = "save it as ASCII or UTF-8";
+        return failure;
+    }
+    Failure failure(SuiteFailure::InvalidArgument, "Input hex file holds no Intel HEX records");
+    failure.reason = look == FileLook::Binary
+                         ? "it looks like a raw binary image (srec_cat FILE -binary -o FILE.hex -intel converts it)"
+                         : "no line of it is a record (:LLAAAATT...)";
+    return failure;
+}
+
+bool ends_line(const TextLine& line)
+{
+    return line.length != 0 && line.text[line.length - 1] == '\n';
+}
+
+// A record cut into pieces by the line length: name the line and its length.
+void note_long_line(TextInput& input, const TextLine& cut, std::size_t number, Failure& failure)
+{
+    std::size_t length = cut.length;
+    TextLine line;
+    bool ended = ends_line(cut);
+    while (!ended && read_text_line(input, line)) {
+        ended = ends_line(line);
+        length += line.length - (ended ? 1 : 0);
+    }
+    failure.note = "Line " + std::to_string(number) + " is " + std::to_string(length) +
+                   " characters long: a line holds at most 254, a record at most 121 data bytes "
+                   "(srec_cat FILE -intel -o NEW.hex -intel -obs=16 rewrites it with 16)";
 }
 
 }
@@ -104,17 +155,74 @@ Failure try_load_hex_record(std::string_view line, EpromImage& image)
     return load_record_by_rules(line, image);
 }
 
-Failure try_load_intel_hex(TextInput& input, EpromImage& image)
+namespace {
+
+// What loading has met so far: whether the file holds any record at all, and
+// the look of its first line with something in it.
+struct HexReading {
+    bool record_seen = false;
+    bool anything = false;
+    FileLook look = FileLook::Text;
+    std::size_t number = 1; // of the line, counting line ends
+
+    Failure take(TextInput& input, const TextLine& line, EpromImage& image)
+    {
+        if (!record_seen) {
+            record_seen = is_record(line.view());
+            if (!anything && !blank_line(line.view())) {
+                anything = true;
+                look = look_of_first_line(line.view());
+            }
+        }
+        Failure failure = try_load_hex_record(line.view(), image);
+        if (failure.failed()) {
+            // Data cut off by the line length, not a bad digit: say so.
+            if (line.length == MAX_LINE_CHARS && !ends_line(line) && failure.message == INVALID_VALUE)
+                note_long_line(input, line, number, failure);
+            return failure;
+        }
+        number += ends_line(line);
+        return {};
+    }
+
+    Failure finish(const TextInput& input) const
+    {
+        if (input.read_error != 0)
+            return Failure::host(input.read_error, "Could not read input hex file");
+        // An empty file (or one of blank lines) is the blank image: a merge onto nothing.
+        if (!record_seen && anything)
+            return no_records(look);
+        return {};
+    }
+};
+
+Failure load_rest(TextInput& input, EpromImage& image, HexReading& reading)
 {
     TextLine line;
     while (read_text_line(input, line)) {
-        Failure failure = try_load_hex_record(line.view(), image);
+        Failure failure = reading.take(input, line, image);
         if (failure.failed())
             return failure;
     }
-    if (input.read_error != 0)
-        return Failure::host(input.read_error, "Could not read input hex file");
-    return {};
+    return reading.finish(input);
+}
+
+}
+
+Failure try_load_intel_hex(TextInput& input, EpromImage& image)
+{
+    HexReading reading;
+    return load_rest(input, image, reading);
+}
+
+Failure try_load_intel_hex_from(TextInput& input, const TextLine& first, std::size_t first_number, EpromImage& image)
+{
+    HexReading reading;
+    reading.number = first_number;
+    Failure failure = reading.take(input, first, image);
+    if (failure.failed())
+        return failure;
+    return load_rest(input, image, reading);
 }
 
 std::size_t format_intel_hex(const EpromImage& image, char (&text)[HEX_FILE_CHARS])

@@ -31,7 +31,10 @@ void load_hex_record_by_rules(std::string_view line, EpromImage& image);
 
 // Loads every data record of the input, in file order, up to its end.
 // May end the run: code 34 as load_hex_record, or the host's error number
-// when the input cannot be read.
+// when the input cannot be read; code 22 when the input has something in it
+// but not one record (a raw binary image, UTF-16 text), saying what it looks
+// like. An empty input, or one of blank lines, is the blank image. A record
+// cut by the line length gets a second line naming its line and length.
 void load_intel_hex(TextInput& input, EpromImage& image);
 
 // load_hex_record and load_intel_hex for callers that must not end the run:
@@ -39,6 +42,10 @@ void load_intel_hex(TextInput& input, EpromImage& image);
 // was stored before it.
 Failure try_load_hex_record(std::string_view line, EpromImage& image);
 Failure try_load_intel_hex(TextInput& input, EpromImage& image);
+
+// try_load_intel_hex going on from a line the caller has read already, the
+// line numbered first_number in the file (for the messages that name a line).
+Failure try_load_intel_hex_from(TextInput& input, const TextLine& first, std::size_t first_number, EpromImage& image);
 
 // Formats the whole image: 256 data records of 16 bytes, then the end-of-file
 // record, each line ending in CR LF. Returns the number of characters written.

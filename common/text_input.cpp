@@ -59,27 +59,56 @@ void reset(TextInput& input, int fd)
     input.memory_left = 0;
 }
 
-std::size_t read_memory(TextInput& input, std::size_t limit)
+std::size_t read_memory(TextInput& input, char* into, std::size_t limit)
 {
     std::size_t n = std::min(limit, input.memory_left);
-    std::memcpy(input.block.data(), input.memory, n);
+    std::memcpy(into, input.memory, n);
     input.memory += n;
     input.memory_left -= n;
     return n;
 }
 
+long read_some(TextInput& input, char* into, std::size_t limit)
+{
+    return input.memory ? static_cast<long>(read_memory(input, into, limit)) : read_raw_file(input.fd, into, limit);
+}
+
+constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+
+// A UTF-8 byte-order mark that a Windows editor put before the first line is
+// no part of it. A first block shorter than the mark reads on until it is
+// told apart.
+std::size_t byte_order_mark_length(TextInput& input, std::size_t& end)
+{
+    std::size_t limit = std::min(INPUT_BLOCK_BYTES, input.read_limit);
+    while (end < 3 && std::memcmp(input.block.data(), BYTE_ORDER_MARK, end) == 0) {
+        long n = read_some(input, input.block.data() + end, std::min(limit, INPUT_BLOCK_BYTES - end));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        end += static_cast<std::size_t>(n);
+    }
+    return end >= 3 && std::memcmp(input.block.data(), BYTE_ORDER_MARK, 3) == 0 ? 3 : 0;
+}
+
 // Reads the next block; false once the input is at its end or failed.
 bool refill(TextInput& input)
 {
+    bool first = input.block_start == 0 && input.end == 0;
     input.block_start += input.end;
     for (;;) {
         std::size_t limit = std::min(INPUT_BLOCK_BYTES, input.read_limit);
-        long n = input.memory ? static_cast<long>(read_memory(input, limit))
-                              : read_raw_file(input.fd, input.block.data(), limit);
+        long n = read_some(input, input.block.data(), limit);
         if (n > 0) {
-            input.pos = 0;
             input.end = static_cast<std::size_t>(n);
-            return true;
+            input.pos = first ? byte_order_mark_length(input, input.end) : 0;
+            if (input.pos < input.end)
+                return true;
+            // The block held the mark alone: read on.
+            first = false;
+            input.block_start += input.end;
+            continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
@@ -204,6 +233,12 @@ std::size_t line_offset(const TextInput& input, const TextLine& line)
 bool read_text_line(TextInput& input, TextLine& line)
 {
     if (input.ended)
+        return false;
+    if (read_line_in_block(input, line))
+        return true;
+    // A spent block is refilled first, so a byte-order mark it passes over is
+    // behind the offset the line gets.
+    if (input.pos == input.end && !refill(input))
         return false;
     if (read_line_in_block(input, line))
         return true;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "hex_scan.h"
+#include "file_look.h"
 #include "intel_hex.h"
 #include "map_text_reading.h"
 
@@ -27,12 +28,10 @@ void fill_from_image(Fill& fill, const EpromImage& image)
     fill.rows = table_rows(Fill::id);
 }
 
-Failure read_image(TextInput& input, const TextLine& first, MapSource& source)
+Failure read_image(TextInput& input, const TextLine& first, std::size_t first_number, MapSource& source)
 {
     source.kind = SourceKind::Image;
-    Failure failure = try_load_hex_record(first.view(), source.image);
-    if (!failure.failed())
-        failure = try_load_intel_hex(input, source.image);
+    Failure failure = try_load_intel_hex_from(input, first, first_number, source.image);
     if (failure.failed())
         return failure;
     fill_from_image(source.timing, source.image);
@@ -57,8 +56,16 @@ Failure read_map_text(TextInput& input, const TextLine& first, MapSource& source
     source.fuel = tables.fuel;
     if (!complete && input.read_error != 0)
         return Failure::host(input.read_error, "Could not read input text file");
-    if (!source.timing.full() && !source.fuel.full())
-        return {SuiteFailure::Incomplete, NO_TABLES};
+    if (!source.timing.full() && !source.fuel.full()) {
+        Failure failure(SuiteFailure::Incomplete, NO_TABLES);
+        // Neither table: say so of a file that is no text at all.
+        FileLook look = look_of_first_line(first.view());
+        if (look == FileLook::Binary)
+            failure.reason = "it looks like a raw binary image, not a map text or Intel HEX file";
+        else if (look == FileLook::Utf16)
+            failure.reason = "it is UTF-16 text: save it as ASCII or UTF-8";
+        return failure;
+    }
     return {};
 }
 
@@ -68,12 +75,15 @@ Failure read_map_source(TextInput& input, MapSource& source)
 {
     source = MapSource {};
     TextLine line;
+    std::size_t number = 1;
     while (read_text_line(input, line)) {
         std::string_view text = line.view();
-        if (blank(text))
+        if (blank(text)) {
+            number += !text.empty() && text.back() == '\n';
             continue;
+        }
         if (text.front() == ':')
-            return read_image(input, line, source);
+            return read_image(input, line, number, source);
         return read_map_text(input, line, source);
     }
     if (input.read_error != 0)

@@ -13,6 +13,9 @@ static TextInput input;
 
 static std::vector<std::string> naive_lines(std::string_view bytes)
 {
+    // A UTF-8 byte-order mark at the start is no part of the first line.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
     bytes = bytes.substr(0, bytes.find(CTRL_Z));
     std::vector<std::string> lines;
     std::string line;

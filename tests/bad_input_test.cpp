@@ -51,6 +51,12 @@ std::string random_bytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
+const std::string RAW_BINARY = "Input hex file holds no Intel HEX records: it looks like a raw binary image "
+                               "(srec_cat FILE -binary -o FILE.hex -intel converts it)\r\n";
+const std::string NO_RECORDS = "Input hex file holds no Intel HEX records: no line of it is a record (:LLAAAATT...)\r\n";
+const std::string LONG_LINE = "Line 1 is 271 characters long: a line holds at most 254, a record at most 121 data bytes "
+                              "(srec_cat FILE -intel -o NEW.hex -intel -obs=16 rewrites it with 16)\r\n";
+
 std::string long_record()
 {
     std::string record = ":82000000";
@@ -110,14 +116,14 @@ std::vector<BadInputCase> bad_input_cases()
         {"/dev/null as the map", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), "/dev/null"}; }, 23, INCOMPLETE},
         {"/dev/null as the image", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{"/dev/null", f.file("m", good_map())}; }, 0, ""},
         {"random bytes as the map", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", random_bytes(1 << 20, 7))}; }, 23, INCOMPLETE},
-        {"random bytes as the image", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", random_bytes(1 << 20, 8)), f.file("m", good_map())}; }, 0, ""},
+        {"random bytes as the image", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", random_bytes(1 << 20, 8)), f.file("m", good_map())}; }, 22, RAW_BINARY},
 #ifdef MAPTOOLS_VIEWERS
         {"random bytes as the viewer's map", FUELCOLS_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("m", random_bytes(1 << 20, 9))}; }, 2, "Could not locate all fuel data in input file: No such file or directory\r\n", stdin_closed_no_display()},
 #endif
-        {"one 50 MB line without a line end", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", std::string(50 << 20, ':')), f.file("m", std::string(50 << 20, 'x'))}; }, 23, INCOMPLETE},
+        {"one 50 MB line without a line end", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", std::string(50 << 20, ':')), f.file("m", std::string(50 << 20, 'x'))}; }, 22, NO_RECORDS},
         {"100,000 empty lines", TIMMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", std::string(100000, '\n')), f.file("m", crlf(std::string(100000, '\n')))}; }, 23, "Could not locate all timing data in text file: \r\n"},
-        {"NUL bytes and bytes 0x80-0xFF", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", std::string("\0\x80\xFF\r\n", 5)), f.file("m", noisy_map())}; }, 0, ""},
-        {"HEX lines of 254 and more characters", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", long_record() + long_record()), f.file("m", good_map())}; }, 34, BAD_VALUE},
+        {"NUL bytes and bytes 0x80-0xFF", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", std::string("\0\x80\xFF\r\n", 5)), f.file("m", noisy_map())}; }, 22, RAW_BINARY},
+        {"HEX lines of 254 and more characters", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", long_record() + long_record()), f.file("m", good_map())}; }, 34, BAD_VALUE + LONG_LINE},
         {"HEX record at 0x0FFF running past the end", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ":02 0FFF 00 1122 BB\r\n"), f.file("m", good_map())}; }, 34, "Address out of range in hex file: Result too large\r\n"},
         {"stdout to /dev/full", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", good_map())}; }, 28, "Could not write output hex file: No space left on device\r\n", stdout_to("/dev/full")},
         {"stdout closed", TIMMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", good_map())}; }, 9, "Could not write output hex file: Bad file descriptor\r\n", stdout_closed()},

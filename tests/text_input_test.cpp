@@ -57,6 +57,13 @@ const ReaderCase reader_cases[] = {
     {"NUL and high bytes pass", std::string("a\0\x80\xFF\n", 5), {std::string("a\0\x80\xFF\n", 5)}},
     {"empty lines", "\n\n", {"\n", "\n"}},
 
+    // a UTF-8 byte-order mark before the first line, in any block split
+    {"a byte-order mark is passed over", "\xEF\xBB\xBF" "a\nb\n", {"a\n", "b\n"}},
+    {"a byte-order mark alone", "\xEF\xBB\xBF", {}},
+    {"only a first mark is passed over", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\n", {"\xEF\xBB\xBF" "a\n"}},
+    {"a mark's beginning stays", "\xEF\xBB" "a\n", {"\xEF\xBB" "a\n"}},
+    {"a mark after the start stays", "a\xEF\xBB\xBF\n", {"a\xEF\xBB\xBF\n"}},
+
     // the 254-character pieces
     {"253 characters come whole", chars(253) + "\n", {chars(253) + "\n"}},
     {"254 characters, then the LF alone", chars(254) + "\n", {chars(254), "\n"}},
@@ -142,7 +149,8 @@ void expect_lines_at_their_offsets(const std::string& bytes, std::size_t read_li
     static TextLine line;
     attach_text_memory(input, bytes.data(), bytes.size());
     input.read_limit = read_limit;
-    std::size_t next = 0;
+    // A byte-order mark at the start lies before the first line.
+    std::size_t next = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     std::size_t lines = 0;
     while (read_text_line(input, line)) {
         SCOPED_TRACE("line " + std::to_string(lines++));
