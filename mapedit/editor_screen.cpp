@@ -40,35 +40,35 @@ void draw_grid(const EditorState& state, MapTable table, const PaneRect& pane, C
         std::snprintf(text, sizeof text, "%3d", c);
         put_text(pane.top + 1, pane.left + GRID_LABEL_COLUMNS + GRID_CELL_COLUMNS * c, text, 3);
     }
-    Selection selection = active_selection(state);
     for (int r = 0; r < rows; ++r) {
-        int y = pane.top + GRID_HEADER_ROWS + r;
         std::snprintf(text, sizeof text, "%2d", r);
-        put_text(y, pane.left, text, 2);
-        for (int c = 0; c < columns; ++c) {
-            Cell cell {table, r, c};
-            int x = pane.left + GRID_LABEL_COLUMNS + GRID_CELL_COLUMNS * c;
-            mvaddch(y, x, differs_from_reference(state, cell) ? DIFFERENCE_MARK : ' ');
-            std::uint8_t value = state.session.byte(cell);
-            attr_t attr = A_NORMAL;
-            short pair = 0;
-            if (depth != ColorDepth::None)
-                pair = static_cast<short>(HEAT_PAIR + heat_level(value, depth));
-            // Reversed, a selected cell shows its heat colour as text on the
-            // plain background: apart from the grid however the colours run.
-            bool coloured = depth != ColorDepth::None;
-            if (active && state.selecting && selection.contains(cell))
-                attr |= coloured ? A_REVERSE : A_UNDERLINE;
-            if (active && cell == state.cursor)
-                attr |= A_REVERSE | A_BOLD | (coloured ? A_UNDERLINE : A_NORMAL);
-            if (state.session.changed(cell))
-                attr |= A_BOLD;
-            std::snprintf(text, sizeof text, "%02X", value);
-            attr_set(attr, pair, nullptr);
-            mvaddstr(y, x + 1, text);
-            attr_set(A_NORMAL, 0, nullptr);
-        }
+        put_text(pane.top + GRID_HEADER_ROWS + r, pane.left, text, 2);
     }
+    Selection selection = active_selection(state);
+    for_each_cell(table, [&](Cell cell) {
+        int y = pane.top + GRID_HEADER_ROWS + cell.row;
+        int x = pane.left + GRID_LABEL_COLUMNS + GRID_CELL_COLUMNS * cell.column;
+        mvaddch(y, x, differs_from_reference(state, cell) ? DIFFERENCE_MARK : ' ');
+        std::uint8_t value = state.session.byte(cell);
+        attr_t attr = A_NORMAL;
+        short pair = 0;
+        if (depth != ColorDepth::None)
+            pair = static_cast<short>(HEAT_PAIR + heat_level(value, depth));
+        // Reversed, a selected cell shows its heat colour as text on the
+        // plain background: apart from the grid however the colours run.
+        bool coloured = depth != ColorDepth::None;
+        if (active && state.selecting && selection.contains(cell))
+            attr |= coloured ? A_REVERSE : A_UNDERLINE;
+        if (active && cell == state.cursor)
+            attr |= A_REVERSE | A_BOLD | (coloured ? A_UNDERLINE : A_NORMAL);
+        if (state.session.changed(cell))
+            attr |= A_BOLD;
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%02X", value);
+        attr_set(attr, pair, nullptr);
+        mvaddstr(y, x + 1, byte);
+        attr_set(A_NORMAL, 0, nullptr);
+    });
 }
 
 // The message of the last command goes to the right end, over the fields if
