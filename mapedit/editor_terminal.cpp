@@ -1,20 +1,20 @@
 // Curses on /dev/tty, the signal hooks around it, and key translation.
 #include "editor_terminal.h"
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
 
 #include "escape_sequences.h"
+#include "terminal_capabilities.h"
 #include "terminal_signals.h"
 #include "tty.h"
+#include "user_codeset.h"
 
 namespace {
 
@@ -264,10 +264,5 @@ TerminalSize editor_terminal_size()
 
 bool terminal_shows_braille()
 {
-    // The Linux console has no braille glyphs, whatever the locale.
-    const char* term = std::getenv("TERM");
-    if (term && (std::strcmp(term, "linux") == 0 || std::strncmp(term, "linux-", 6) == 0))
-        return false;
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset && std::strcmp(codeset, "UTF-8") == 0;
+    return shows_braille(std::getenv("TERM"), utf8_codeset());
 }

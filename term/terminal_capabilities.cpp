@@ -113,7 +113,17 @@ bool term_draws(const char* term)
 {
     if (!term || !*term || std::strcmp(term, "dumb") == 0)
         return false;
-    return std::strcmp(term, "linux") != 0 && std::strncmp(term, "linux-", 6) != 0;
+    return !linux_console(term);
+}
+
+bool linux_console(const char* term)
+{
+    return term && (std::strcmp(term, "linux") == 0 || std::strncmp(term, "linux-", 6) == 0);
+}
+
+bool shows_braille(const char* term, bool utf8)
+{
+    return utf8 && !linux_console(term);
 }
 
 TerminalPicture choose_picture(const TerminalAnswers& answers, bool iterm2_known, bool utf8)

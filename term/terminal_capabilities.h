@@ -33,6 +33,12 @@ TerminalAnswers read_terminal_answers(std::string_view received);
 // empty, dumb and the Linux console (no braille glyphs) do not.
 bool term_draws(const char* term);
 
+// Whether TERM names the Linux console, which has no braille glyphs whatever the locale.
+bool linux_console(const char* term);
+
+// Whether braille characters show: in a UTF-8 codeset, not on the Linux console.
+bool shows_braille(const char* term, bool utf8);
+
 // The best picture: kitty, iTerm2 (known from the environment only), sixel,
 // braille where the codeset is UTF-8, else None.
 TerminalPicture choose_picture(const TerminalAnswers& answers, bool iterm2_known, bool utf8);

@@ -110,6 +110,19 @@ TEST(TerminalAnswers, TermThatTakesNoEscapeSequences)
         EXPECT_TRUE(term_draws(term)) << term;
 }
 
+TEST(TerminalAnswers, BrailleShowsInUtf8OffTheLinuxConsole)
+{
+    struct Case {
+        const char* term;
+        bool utf8;
+        bool shows;
+    };
+    for (const Case& c : {Case {"xterm-256color", true, true}, Case {"linuxish", true, true},
+                          Case {"xterm-256color", false, false}, Case {"linux", true, false},
+                          Case {"linux-16color", true, false}})
+        EXPECT_EQ(shows_braille(c.term, c.utf8), c.shows) << c.term << (c.utf8 ? " in UTF-8" : "");
+}
+
 TEST(PicturePlan, FitsTheWindowAndTheLimitAtFourToThree)
 {
     const TerminalSize sizes[] = {

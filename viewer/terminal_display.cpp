@@ -2,10 +2,8 @@
 // the terminal's size whenever the screen or the size changes.
 #include "terminal_display.h"
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
 #include <optional>
 #include <string>
 
@@ -18,6 +16,7 @@
 #include "terminal_picture.h"
 #include "terminal_query.h"
 #include "terminal_session.h"
+#include "user_codeset.h"
 
 namespace {
 
@@ -46,17 +45,6 @@ int answer_timeout_ms()
         ms = ms * 10 + (*c - '0');
     }
     return ms >= 1 && ms <= 60000 ? ms : ANSWER_TIMEOUT_MS;
-}
-
-// The user's character set, without changing the program's locale.
-bool utf8_codeset()
-{
-    locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (user == static_cast<locale_t>(0))
-        return false;
-    bool utf8 = std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0;
-    freelocale(user);
-    return utf8;
 }
 
 class TerminalDisplay final : public Display {
