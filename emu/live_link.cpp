@@ -1,0 +1,86 @@
+// Following the editor's image on the device, and falling behind safely.
+#include "live_link.h"
+
+#include <cstdio>
+
+bool LiveLink::start(const char* port, const EmulatorOptions& options, const EpromImage& image, Failure& failure)
+{
+    port_ = port;
+    wanted_ = image;
+    auto began = Clock::now();
+    if (!emulator_.connect(port, options, failure) || !emulator_.load(image, failure))
+        return false;
+    last_ms_ = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+    device_ = image;
+    in_step_ = true;
+    return true;
+}
+
+void LiveLink::fell_behind(const Failure& failure)
+{
+    in_step_ = false;
+    fault_ = failure.message;
+    retry_at_ = Clock::now() + std::chrono::milliseconds(LIVE_RETRY_MS);
+}
+
+// In doubt after a fault: a fresh connection and the whole image.
+void LiveLink::catch_up()
+{
+    if (Clock::now() < retry_at_)
+        return;
+    Failure failure;
+    EmulatorOptions options = emulator_.options();
+    options.device = emulator_.kind();
+    emulator_.disconnect();
+    auto began = Clock::now();
+    if (!emulator_.connect(port_.c_str(), options, failure) || !emulator_.load(wanted_, failure)) {
+        fell_behind(failure);
+        return;
+    }
+    last_ms_ = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+    device_ = wanted_;
+    in_step_ = true;
+    fault_.clear();
+}
+
+void LiveLink::follow(const EpromImage& image)
+{
+    wanted_ = image;
+    if (!in_step_) {
+        catch_up();
+        return;
+    }
+    if (device_.bytes == wanted_.bytes || (!emulator_.writes_live() && !reloads_))
+        return;
+    auto began = Clock::now();
+    Failure failure;
+    if (!emulator_.update(device_, wanted_, failure)) {
+        fell_behind(failure);
+        return;
+    }
+    last_ms_ = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+    device_ = wanted_;
+}
+
+void LiveLink::toggle_reloads()
+{
+    if (emulator_.writes_live())
+        return;
+    reloads_ = !reloads_;
+}
+
+std::string LiveLink::status() const
+{
+    char text[96];
+    if (!in_step_)
+        return std::string(emulator_.name()) + " behind, resent when it answers: " + fault_;
+    if (!emulator_.writes_live()) {
+        if (!reloads_)
+            return device_.bytes == wanted_.bytes ? "EPROM-EMU-NG reloads off (R)"
+                                                  : "EPROM-EMU-NG behind: reloads off (R)";
+        std::snprintf(text, sizeof text, "EPROM-EMU-NG reloads, target restarted %.0f ms", last_ms_);
+        return text;
+    }
+    std::snprintf(text, sizeof text, "%s live %.1f ms", emulator_.name(), last_ms_);
+    return text;
+}

@@ -1,0 +1,46 @@
+// The editor's line to an emulator: the device kept holding the image the
+// edited map merges into, change by change, and what the status line says.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "emulator.h"
+#include "failure.h"
+
+// A device that failed is tried again no sooner than this, so keys stay quick.
+constexpr int LIVE_RETRY_MS = 2000;
+
+class LiveLink {
+public:
+    // Connects, loads the whole image and verifies it where the device can.
+    bool start(const char* port, const EmulatorOptions& options, const EpromImage& image, Failure& failure);
+
+    // Brings the device to image: the changed bytes in every slot on the
+    // Ostrich, a reload with the target restarted on EPROM-EMU-NG (unless
+    // reloads are off). After a fault the device is behind: the whole image is
+    // loaded again once it answers, tried at most every LIVE_RETRY_MS.
+    void follow(const EpromImage& image);
+
+    // EPROM-EMU-NG only: stops or resumes reloading on every change.
+    void toggle_reloads();
+    bool reloads() const { return reloads_; }
+
+    // "Ostrich live 0.4 ms", "Ostrich behind: ...".
+    std::string status() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void fell_behind(const Failure& failure);
+    void catch_up();
+
+    Emulator emulator_;
+    std::string port_;
+    EpromImage device_; // what the device is known to hold, while in_step_
+    EpromImage wanted_;
+    bool in_step_ = false;
+    bool reloads_ = true;
+    double last_ms_ = 0;
+    std::string fault_;
+    Clock::time_point retry_at_;
+};
