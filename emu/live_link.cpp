@@ -73,12 +73,11 @@ std::string LiveLink::status() const
 {
     char text[96];
     if (!in_step_)
-        return std::string(emulator_.name()) + " behind, resent when it answers: " + fault_;
+        return std::string(emulator_.writes_live() ? "Ostrich" : "EMU-NG") + " behind: " + fault_;
     if (!emulator_.writes_live()) {
         if (!reloads_)
-            return device_.bytes == wanted_.bytes ? "EPROM-EMU-NG reloads off (R)"
-                                                  : "EPROM-EMU-NG behind: reloads off (R)";
-        std::snprintf(text, sizeof text, "EPROM-EMU-NG reloads, target restarted %.0f ms", last_ms_);
+            return device_.bytes == wanted_.bytes ? "EMU-NG reloads off (R)" : "EMU-NG behind, reloads off (R)";
+        std::snprintf(text, sizeof text, "EMU-NG reloaded, target restarted %.0f ms", last_ms_);
         return text;
     }
     std::snprintf(text, sizeof text, "%s live %.1f ms", emulator_.name(), last_ms_);

@@ -26,7 +26,8 @@ public:
     void toggle_reloads();
     bool reloads() const { return reloads_; }
 
-    // "Ostrich live 0.4 ms", "Ostrich behind: ...".
+    // Short, for the status line: "Ostrich live 0.4 ms", "Ostrich behind: ...",
+    // "EMU-NG reloaded, target restarted 30 ms", "EMU-NG reloads off (R)".
     std::string status() const;
 
 private:

@@ -384,6 +384,8 @@ EditorAction run_command(EditorState& state, KeyCommand command)
             return EditorAction::Quit;
         start_prompt(state, Prompt::ConfirmQuit);
         break;
+    case Command::ToggleReloads:
+        return EditorAction::ToggleReloads;
     case Command::Help:
         state.help = true;
         break;
@@ -454,6 +456,8 @@ std::string status_line(const EditorState& state)
         line += "  typed " + hex2(state.pending_digit).substr(1) + "_";
     if (state.session.unsaved())
         line += "  [modified]";
+    if (!state.link_status.empty())
+        line += "  " + state.link_status;
     return line;
 }
 

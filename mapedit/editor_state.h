@@ -48,6 +48,7 @@ struct EditorState {
 
     std::string recovery_found; // a recovery file left by an earlier session, offered at start
     std::string restored_from;  // the recovery file restored: removed once the edits are saved
+    std::string link_status; // the emulator's line, or empty without one
 };
 
 // Offers the recovery file found at start: the editor opens on its question.
@@ -58,6 +59,7 @@ enum class EditorAction {
     None,
     Redraw, // the whole terminal again, as after a resize
     Quit,
+    ToggleReloads, // the emulator's reload on every change
 };
 
 EditorAction handle_key(EditorState& state, KeyPress press);

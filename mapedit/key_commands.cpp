@@ -70,6 +70,7 @@ constexpr CharacterBinding CHARACTERS[] = {
     {'g', Command::ToggleOrientation},
     {'n', Command::NextDifference},
     {'N', Command::PreviousDifference},
+    {'R', Command::ToggleReloads},
 };
 
 }
@@ -109,6 +110,7 @@ const HelpLine HELP_LINES[] = {
     {"u  Ctrl-R", "undo, redo"},
     {"g", "graph: one curve per column or per row"},
     {"n  N", "next, previous difference from the reference"},
+    {"R", "EPROM-EMU-NG: reload on every change, or not"},
     {"w  Ctrl-S", "save"},
     {"q  Ctrl-Q", "quit"},
     {"Ctrl-L", "draw the whole screen again"},

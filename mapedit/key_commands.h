@@ -62,6 +62,7 @@ enum class Command {
     NextDifference,
     PreviousDifference,
     Redraw,
+    ToggleReloads,
 };
 
 struct KeyCommand {

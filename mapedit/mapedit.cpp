@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -11,6 +12,9 @@
 #include "editor_state.h"
 #include "editor_terminal.h"
 #include "failure.h"
+#include "intel_hex.h"
+#include "live_link.h"
+#include "live_options.h"
 #include "map_source.h"
 #include "program_about.h"
 #include "program_start.h"
@@ -20,11 +24,18 @@
 namespace {
 
 constexpr ProgramAbout ABOUT = {
-    "mapedit", "mapedit TextFile [ReferenceFile]\n",
+    "mapedit",
+    "mapedit TextFile [ReferenceFile]\n"
+    "       mapedit --emulator PORT [--device ostrich|emu-ng] [--bank N] [--fill-bank] [--image BASE.hex]\n"
+    "               TextFile [ReferenceFile]\n",
     "Edits the timing and fuel tables of the map text file full screen beside a live graph,\n"
     "compared with the reference (a map text file or an Intel HEX image) when one is given,\n"
-    "and saves only the values that changed. ? in the editor lists its keys.\n",
-    "", ""};
+    "and saves only the values that changed. ? in the editor lists its keys. With --emulator\n"
+    "every change goes live into the EPROM emulator on PORT (the image mapmerge BASE TextFile\n"
+    "gives; BASE is the reference when it is an image, or --image).\n",
+    "  --emulator PORT          the emulator's serial port; --device, --bank, --fill-bank as for mapemu\n"
+    "  --image BASE.hex         the image the map merges into\n",
+    ""};
 
 EditorState state;
 MapSource reference_source;
@@ -75,12 +86,41 @@ void load_reference(const char* path)
     state.reference = reference;
 }
 
+// What mapmerge BASE map.txt gives for the map as edited.
+EpromImage merged_image(const EpromImage& base, const MapTables& tables)
+{
+    EpromImage image = base;
+    place_timing_table(image, tables.timing);
+    place_fuel_table(image, tables.fuel);
+    mirror_top_quarter(image);
+    return image;
+}
+
+// The base image: --image, else the reference when it is an image.
+EpromImage live_base(const LiveOptions& live, bool has_reference)
+{
+    if (!live.image.empty()) {
+        EpromImage image;
+        TextInput input;
+        if (!open_text_input(input, live.image.c_str()))
+            fatal_error(SuiteFailure::NoSuchFile, "Could not open input hex file (the base image)");
+        end_run_if(try_load_intel_hex(input, image));
+        close_text_input(input);
+        return image;
+    }
+    if (!has_reference || reference_source.kind != SourceKind::Image)
+        fatal_error(SuiteFailure::InvalidArgument,
+                    "mapedit --emulator needs a base image: a reference that is an image, or --image HexFile");
+    return reference_source.image;
+}
+
 }
 
 int main(int argc, char** argv)
 {
     start_program(argc, argv);
     answer_help_or_version(argc, argv, ABOUT);
+    std::optional<LiveOptions> live = take_live_options(argc, argv);
     if (argc != 2 && argc != 3)
         fatal_error(SuiteFailure::InvalidArgument, "Format is MAPEDIT TextFile [ReferenceFile]");
     Failure opened = state.session.open(argv[1]);
@@ -92,6 +132,17 @@ int main(int argc, char** argv)
     if (!left.empty())
         offer_recovery(state, left.front());
     recovery.prepare(argv[1]);
+    // The device holds the whole image, loaded and verified, before the first key.
+    std::optional<LiveLink> link;
+    EpromImage base;
+    if (live) {
+        base = live_base(*live, argc == 3);
+        link.emplace();
+        Failure failure;
+        if (!link->start(live->port.c_str(), live->emulator, merged_image(base, state.session.tables()), failure))
+            end_run(failure);
+        state.link_status = link->status() + ", loaded";
+    }
 
     std::setlocale(LC_CTYPE, "");
     std::string why;
@@ -135,6 +186,12 @@ int main(int argc, char** argv)
             break;
         if (action == EditorAction::Redraw)
             redraw_whole_terminal();
+        if (!link)
+            continue;
+        if (action == EditorAction::ToggleReloads)
+            link->toggle_reloads();
+        link->follow(merged_image(base, state.session.tables()));
+        state.link_status = link->status();
     }
     close_editor_terminal();
     return 0;
