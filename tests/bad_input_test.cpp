@@ -22,13 +22,10 @@ std::string row(int values, int seed)
 
 std::string good_map()
 {
-    std::string map = "timing\r\n";
-    for (int r = 0; r < 14; ++r)
-        map += row(15, r) + "\r\n";
-    map += "fuel\r\n";
-    for (int r = 0; r < 9; ++r)
-        map += row(9, 100 + r) + "\r\n";
-    return map;
+    return map_text({.timing = [](int r, int c) { return r * 31 + c * 7; },
+                     .fuel = [](int r, int c) { return (100 + r) * 31 + c * 7; },
+                     .timing_heading = "timing",
+                     .fuel_heading = "fuel"});
 }
 
 // The same rows with NUL-hidden tails and lines of high bytes between them.

@@ -15,20 +15,15 @@
 
 namespace {
 
-std::string map_text()
+// Timing values with an upper- and a lower-case digit, a note on the first
+// row; the fuel rows in every written form, a Ctrl-Z and text after it.
+std::string mixed_map()
 {
-    std::string text = "Timing\r\n";
-    for (int r = 0; r < 14; ++r) {
-        for (int c = 0; c < 15; ++c)
-        {
-            if (c)
-                text += ' ';
-            text += "0123456789ABCDEF"[r];
-            text += "0123456789abcdef"[c];
-        }
-        text += r == 0 ? "   ; idle\r\n" : "\r\n";
-    }
-    text += "\r\nFuel\r\n";
+    std::string text = map_text({.timing = [](int r, int c) { return 16 * r + c; },
+                                 .fuel_rows = 0,
+                                 .blank_before_fuel = true,
+                                 .written = [](int v) { return std::string {"0123456789ABCDEF"[v >> 4], "0123456789abcdef"[v & 15]}; },
+                                 .note = [](MapTable, int r) { return std::string(r == 0 ? "   ; idle" : ""); }});
     for (int r = 0; r < 9; ++r)
         text += "0x40 -1 +5 7 0A0B 0c 0D 0e\r\n";
     return text + "\x1A" + "tail";
@@ -49,7 +44,7 @@ mode_t mode_of(const std::string& path)
 TEST(EditSession, EditsSavesAndKnowsWhatIsUnsaved)
 {
     ScratchDir dir;
-    std::string path = dir.file("map.txt", map_text());
+    std::string path = dir.file("map.txt", mixed_map());
     EditSession session;
     ASSERT_FALSE(session.open(path).failed());
     EXPECT_EQ(session.byte(fuel_minus_one), 0xFF);
@@ -64,7 +59,7 @@ TEST(EditSession, EditsSavesAndKnowsWhatIsUnsaved)
     EXPECT_TRUE(session.unsaved());
 
     ASSERT_FALSE(session.save().failed());
-    std::string expected = map_text();
+    std::string expected = mixed_map();
     expected.replace(expected.find("00"), 2, "20");
     std::size_t row3 = expected.find("0x40", expected.find("Fuel"));
     for (int r = 0; r < 3; ++r)
@@ -81,7 +76,7 @@ TEST(EditSession, EditsSavesAndKnowsWhatIsUnsaved)
     ASSERT_NE(session.undo(), nullptr);
     EXPECT_TRUE(session.unsaved());
     ASSERT_FALSE(session.save().failed());
-    std::string back = map_text();
+    std::string back = mixed_map();
     back.replace(back.find("-1", row3), 2, "FF"); // the -1 was rewritten once
     EXPECT_EQ(read_file(path), back);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string> {"map.txt"});
@@ -90,7 +85,7 @@ TEST(EditSession, EditsSavesAndKnowsWhatIsUnsaved)
 TEST(EditSession, SavesThroughALinkAndKeepsTheMode)
 {
     ScratchDir dir;
-    std::string target = dir.file("map.txt", map_text());
+    std::string target = dir.file("map.txt", mixed_map());
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     std::filesystem::create_directory(dir.path() + "/links");
     std::string link = dir.path() + "/links/current.txt";
@@ -112,7 +107,7 @@ TEST(EditSession, SavesThroughALinkAndKeepsTheMode)
 TEST(EditSession, AFailedWriteLeavesTheFileWhole)
 {
     ScratchDir dir;
-    std::string path = dir.file("map.txt", map_text());
+    std::string path = dir.file("map.txt", mixed_map());
     EditSession session;
     ASSERT_FALSE(session.open(path).failed());
     session.edit(Selection::single(first_timing), EditOperation::set(0x99));
@@ -132,7 +127,7 @@ TEST(EditSession, AFailedWriteLeavesTheFileWhole)
     EXPECT_TRUE(error.host_error);
     EXPECT_EQ(error.code, EFBIG);
     EXPECT_EQ(error.text(), "Could not save: File too large");
-    EXPECT_EQ(read_file(path), map_text());
+    EXPECT_EQ(read_file(path), mixed_map());
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string> {"map.txt"}) << "no temporary file left";
     EXPECT_TRUE(session.unsaved());
     EXPECT_FALSE(session.save().failed()) << "a later save still can";
@@ -141,7 +136,7 @@ TEST(EditSession, AFailedWriteLeavesTheFileWhole)
 TEST(EditSession, SavesAGluedValueApartAndRefusesWhatIsNoFile)
 {
     ScratchDir dir;
-    std::string text = map_text();
+    std::string text = mixed_map();
     text.replace(text.find("0x40 -1"), 7, "5-3");
     std::string path = dir.file("map.txt", text);
     EditSession session;
@@ -155,7 +150,7 @@ TEST(EditSession, SavesAGluedValueApartAndRefusesWhatIsNoFile)
 
     // The file turned into a FIFO while open: it stays one, unwritten.
     EditSession other;
-    std::string fifo = dir.file("fifo.txt", map_text());
+    std::string fifo = dir.file("fifo.txt", mixed_map());
     ASSERT_FALSE(other.open(fifo).failed());
     other.edit(Selection::single(first_timing), EditOperation::set(0x10));
     ASSERT_EQ(unlink(fifo.c_str()), 0);
@@ -166,7 +161,7 @@ TEST(EditSession, SavesAGluedValueApartAndRefusesWhatIsNoFile)
 TEST(EditSession, AFileNamedMinusIsAFile)
 {
     ScratchDir dir;
-    dir.file("-", map_text());
+    dir.file("-", mixed_map());
     auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     EditSession session;
@@ -210,13 +205,13 @@ TEST(EditSession, RefusesAtStartWhatMapmergeRefuses)
 TEST(EditSession, AFileWrittenByAnotherProgramIsNotOverwrittenUnasked)
 {
     ScratchDir dir;
-    std::string path = dir.file("map.txt", map_text());
+    std::string path = dir.file("map.txt", mixed_map());
     EditSession session;
     ASSERT_FALSE(session.open(path).failed());
     session.edit(Selection::single(first_timing), EditOperation::set(0x44));
     EXPECT_FALSE(session.changed_on_disk());
 
-    std::string theirs = map_text() + "; a note another editor added\r\n";
+    std::string theirs = mixed_map() + "; a note another editor added\r\n";
     dir.file("map.txt", theirs);
     EXPECT_TRUE(session.changed_on_disk());
     const std::string refusal = "Could not save: the file changed since it was read; saving again writes over it";
@@ -242,14 +237,14 @@ TEST(EditSession, AFileWrittenByAnotherProgramIsNotOverwrittenUnasked)
 TEST(EditSession, AFileRemovedMeanwhileIsWrittenAnew)
 {
     ScratchDir dir;
-    std::string path = dir.file("map.txt", map_text());
+    std::string path = dir.file("map.txt", mixed_map());
     EditSession session;
     ASSERT_FALSE(session.open(path).failed());
     session.edit(Selection::single(first_timing), EditOperation::set(0x45));
     ASSERT_EQ(unlink(path.c_str()), 0);
     EXPECT_FALSE(session.changed_on_disk());
     ASSERT_FALSE(session.save().failed());
-    std::string expected = map_text();
+    std::string expected = mixed_map();
     expected.replace(8, 2, "45");
     EXPECT_EQ(read_file(path), expected);
 }

@@ -265,29 +265,6 @@ TEST(EditorState, AmountsAndPercentagesAsTyped)
     }
 }
 
-// A map whose timing cell (r, c) is 0x10 + r + c and fuel cell (r, c) is 0x40 + 8 r + c.
-std::string sample_map()
-{
-    std::string text = "Timing\r\n";
-    char value[4];
-    for (int r = 0; r < TIMING_ROWS; ++r) {
-        for (int c = 0; c < TIMING_COLUMNS; ++c) {
-            std::snprintf(value, sizeof value, "%02X ", 0x10 + r + c);
-            text += value;
-        }
-        text += "\r\n";
-    }
-    text += "Fuel\r\n";
-    for (int r = 0; r < FUEL_ROWS; ++r) {
-        for (int c = 0; c < FUEL_COLUMNS; ++c) {
-            std::snprintf(value, sizeof value, "%02X ", 0x40 + 8 * r + c);
-            text += value;
-        }
-        text += "\r\n";
-    }
-    return text;
-}
-
 // Keys as a string: characters stand for themselves; <...> names a key.
 void press(EditorState& state, const std::string& keys, EditorAction* last = nullptr)
 {
@@ -316,7 +293,7 @@ class EditorKeys : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path_ = dir_.file("map.txt", sample_map());
+        path_ = dir_.file("map.txt", map_text());
         ASSERT_FALSE(state_.session.open(path_).failed());
     }
 
@@ -409,7 +386,7 @@ TEST_F(EditorKeys, QuitAsksOnlyWithUnsavedChangesAndSaveWritesTheFile)
 
     press(state_, "qw", &action);
     EXPECT_EQ(action, EditorAction::Quit);
-    std::string expected = sample_map();
+    std::string expected = map_text();
     expected.replace(8, 2, "7E");
     EXPECT_EQ(read_file(path_), expected);
 }
@@ -460,7 +437,7 @@ TEST_F(EditorKeys, OperationsActOnTheCursorCellAndSayWhatClamped)
         EXPECT_EQ(state.session.byte({MapTable::Timing, 0, 1}), c.timing_01);
         EXPECT_EQ(state.message, c.message);
     }
-    EXPECT_EQ(read_file(path_), sample_map()) << "nothing to save writes nothing";
+    EXPECT_EQ(read_file(path_), map_text()) << "nothing to save writes nothing";
 }
 
 TEST_F(EditorKeys, GridTitlesNameTheFilesSafely)

@@ -19,16 +19,14 @@ std::string hex_of(const EpromImage& image)
 // A map text file of rows whose values count up from start, one row per line.
 std::string map_rows(int timing_rows, int fuel_rows, int start = 0)
 {
-    std::string text;
-    int value = start;
-    auto rows = [&](int count, int columns) {
-        for (int r = 0; r < count; ++r)
-            text += hex_row(columns, [&](int) { return value++; }) + "\r\n";
-    };
-    rows(timing_rows, TIMING_COLUMNS);
-    text += "\r\n";
-    rows(fuel_rows, FUEL_COLUMNS);
-    return text;
+    int fuel_start = start + timing_rows * TIMING_COLUMNS;
+    return map_text({.timing = [start](int r, int c) { return start + r * TIMING_COLUMNS + c; },
+                     .fuel = [fuel_start](int r, int c) { return fuel_start + r * FUEL_COLUMNS + c; },
+                     .timing_rows = timing_rows,
+                     .fuel_rows = fuel_rows,
+                     .timing_heading = "",
+                     .fuel_heading = "",
+                     .blank_before_fuel = true});
 }
 
 struct SourceCase {

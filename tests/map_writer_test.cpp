@@ -76,13 +76,14 @@ std::string pad(const std::string& text, std::size_t width, const std::string& e
 
 std::string plain_rows(int timing_rows, int fuel_rows, const std::string& end = "\n")
 {
-    std::string text = "Timing, degrees" + end;
-    for (int r = 0; r < timing_rows; ++r)
-        text += row(15, 0x10 + r) + end;
-    text += end + "Fuel map" + end;
-    for (int r = 0; r < fuel_rows; ++r)
-        text += row(9, 0x80 + 3 * r) + end;
-    return text;
+    return map_text({.timing = [](int r, int c) { return 0x10 + r + 7 * c; },
+                     .fuel = [](int r, int c) { return 0x80 + 3 * r + 7 * c; },
+                     .timing_rows = timing_rows,
+                     .fuel_rows = fuel_rows,
+                     .timing_heading = "Timing, degrees",
+                     .fuel_heading = "Fuel map",
+                     .blank_before_fuel = true,
+                     .end = end});
 }
 
 std::string written_forms()

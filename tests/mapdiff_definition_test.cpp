@@ -31,13 +31,10 @@ values = [0, 12.5, 25, 37.5, 50, 62.5, 75, 87.5, 100]
 // Timing bytes 0x10 + row + column, fuel 0x40 + 8 x row + column.
 std::string map_with(int timing_row, int timing_column, int timing_byte, int fuel_row, int fuel_column, int fuel_byte)
 {
-    std::string text = "Timing\n";
-    for (int r = 0; r < 14; ++r)
-        text += hex_row(15, [&](int c) { return r == timing_row && c == timing_column ? timing_byte : 0x10 + r + c; }) + "\n";
-    text += "Fuel\n";
-    for (int r = 0; r < 9; ++r)
-        text += hex_row(9, [&](int c) { return r == fuel_row && c == fuel_column ? fuel_byte : 0x40 + 8 * r + c; }) + "\n";
-    return text;
+    return map_text(
+        {.timing = [&](int r, int c) { return r == timing_row && c == timing_column ? timing_byte : 0x10 + r + c; },
+         .fuel = [&](int r, int c) { return r == fuel_row && c == fuel_column ? fuel_byte : 0x40 + 8 * r + c; },
+         .end = "\n"});
 }
 
 std::string dots_row(const char* label, int columns, int width)

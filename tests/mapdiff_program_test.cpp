@@ -34,27 +34,23 @@ Tables base_tables()
     return tables;
 }
 
-template <typename Table>
-void write_rows(std::string& text, const Table& table, int rows)
+// A negative value in the form a map may write it, such as -1.
+std::string signed_form(int value)
 {
-    for (int r = 0; r < rows; ++r) {
-        for (std::size_t c = 0; c < table[0].size(); ++c) {
-            char cell[8];
-            std::int16_t value = table[r][c];
-            std::snprintf(cell, sizeof cell, value < 0 ? "-%X " : "%02X ", value < 0 ? -value : value);
-            text += cell;
-        }
-        text += "; row\r\n";
-    }
+    char text[8];
+    std::snprintf(text, sizeof text, value < 0 ? "-%X" : "%02X", value < 0 ? -value : value);
+    return text;
 }
 
-std::string map_text(const Tables& tables)
+std::string tables_text(const Tables& tables)
 {
-    std::string text = "Timing 1 2 3\r\n";
-    write_rows(text, tables.timing, TIMING_ROWS);
-    text += "\r\nFuel\r\n";
-    write_rows(text, tables.fuel, tables.fuel_rows);
-    return text;
+    return map_text({.timing = [&](int r, int c) { return int(tables.timing[r][c]); },
+                     .fuel = [&](int r, int c) { return int(tables.fuel[r][c]); },
+                     .fuel_rows = tables.fuel_rows,
+                     .timing_heading = "Timing 1 2 3",
+                     .blank_before_fuel = true,
+                     .written = signed_form,
+                     .note = [](MapTable, int) { return std::string(" ; row"); }});
 }
 
 EpromImage image_of(const Tables& tables, bool merged)
@@ -104,14 +100,14 @@ TEST_P(MapdiffProgram, ReportsPairs)
 {
     ScratchDir dir;
     Tables base = base_tables();
-    dir.file("base.txt", map_text(base));
-    dir.file("again.txt", "\r\n  \r\n" + map_text(base));
+    dir.file("base.txt", tables_text(base));
+    dir.file("again.txt", "\r\n  \r\n" + tables_text(base));
     dir.file("base.hex", hex_text(image_of(base, true)));
     dir.file("unmerged.hex", hex_text(image_of(base, false)));
 
     Tables one_cell = base;
     one_cell.fuel[1][2] = 0x50;
-    dir.file("one_cell.txt", map_text(one_cell));
+    dir.file("one_cell.txt", tables_text(one_cell));
 
     Tables timing_cell = base;
     timing_cell.timing[13][14] = 0x05;
@@ -120,7 +116,7 @@ TEST_P(MapdiffProgram, ReportsPairs)
     Tables negative = base;
     negative.fuel[0][0] = -1;
     negative.fuel[8][8] = -2;
-    dir.file("negative.txt", map_text(negative));
+    dir.file("negative.txt", tables_text(negative));
     Tables high = base;
     high.fuel[0][0] = 0xFF;
     high.fuel[8][8] = 0xFF;
@@ -128,7 +124,7 @@ TEST_P(MapdiffProgram, ReportsPairs)
 
     Tables short_fuel = base;
     short_fuel.fuel_rows = 4;
-    dir.file("short_fuel.txt", map_text(short_fuel));
+    dir.file("short_fuel.txt", tables_text(short_fuel));
 
     EpromImage checksum = image_of(base, false);
     checksum.bytes[0x0FFF] = 0x3C;
@@ -138,7 +134,7 @@ TEST_P(MapdiffProgram, ReportsPairs)
     Tables zero_fuel = base;
     for (auto& row : zero_fuel.fuel)
         row.fill(0);
-    dir.file("zero_fuel.txt", map_text(zero_fuel));
+    dir.file("zero_fuel.txt", tables_text(zero_fuel));
     std::string every_cell_out = "Timing table: no differences\n\nFuel table: 81 of 81 cells differ\n" + FUEL_GRID_HEADER;
     for (int r = 0; r < FUEL_ROWS; ++r)
         every_cell_out += " " + std::to_string(r) + "  00 00 00 00 00 00 00 00 00\n";
@@ -231,7 +227,7 @@ TEST_P(MapdiffProgram, ReportsPairs)
 TEST_P(MapdiffProgram, Failures)
 {
     ScratchDir dir;
-    std::string map = dir.file("map.txt", map_text(base_tables()));
+    std::string map = dir.file("map.txt", tables_text(base_tables()));
     std::string image = dir.file("image.hex", ":00000001FF\r\n");
     std::string missing = dir.path() + "/none.hex";
     const std::string usage = "Format is MAPDIFF FileA FileB: Invalid argument\r\n";
@@ -278,14 +274,14 @@ TEST_P(MapdiffProgram, DashIsStandardInput)
     ScratchDir dir;
     Tables changed = base_tables();
     changed.timing[3][4] = 0x7E;
-    std::string a = dir.file("a.txt", map_text(base_tables()));
-    std::string b = dir.file("b.txt", map_text(changed));
+    std::string a = dir.file("a.txt", tables_text(base_tables()));
+    std::string b = dir.file("b.txt", tables_text(changed));
     ProgramRun files = GetParam().run(&ProgramSet::mapdiff, {a, b});
     ASSERT_EQ(files.status, 1) << files.err;
     RunOptions a_on_stdin;
-    a_on_stdin.stdin_data = map_text(base_tables());
+    a_on_stdin.stdin_data = tables_text(base_tables());
     RunOptions b_on_stdin;
-    b_on_stdin.stdin_data = map_text(changed);
+    b_on_stdin.stdin_data = tables_text(changed);
     for (const auto& [args, options] : {std::pair{std::vector<std::string>{"-", b}, a_on_stdin},
                                         std::pair{std::vector<std::string>{a, "-"}, b_on_stdin}}) {
         ProgramRun run = GetParam().run(&ProgramSet::mapdiff, args, options);
@@ -302,7 +298,7 @@ TEST_P(MapdiffProgram, InputThatIsTheOutputIsRefused)
         SCOPED_TRACE(side);
         ScratchDir dir;
         std::string a = dir.file("a.hex", hex_text(image_of(base_tables(), false)));
-        std::string b = dir.file("b.txt", map_text(base_tables()));
+        std::string b = dir.file("b.txt", tables_text(base_tables()));
         std::string output = side == 'A' ? a : b;
         ProgramRun run = GetParam().run_in_shell(&ProgramSet::mapdiff, {a, b}, output);
         EXPECT_EQ(run.status, 22);
@@ -312,7 +308,7 @@ TEST_P(MapdiffProgram, InputThatIsTheOutputIsRefused)
 
     // Another file in the same folder is no such case.
     ScratchDir dir;
-    std::string map = dir.file("map.txt", map_text(base_tables()));
+    std::string map = dir.file("map.txt", tables_text(base_tables()));
     std::string output = dir.path() + "/changes.txt";
     ProgramRun run = GetParam().run_in_shell(&ProgramSet::mapdiff, {map, map}, output);
     EXPECT_EQ(run.status, 0) << run.err;

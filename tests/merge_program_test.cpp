@@ -16,28 +16,28 @@ using Image = std::array<unsigned char, 4096>;
 int timing_value(int r, int c) { return r * 16 + c; }
 int fuel_value(int r, int c) { return 0x80 + r * 9 + c; }
 
-std::string row_line(int columns, int r, int (*value)(int, int), const char* note = "")
-{
-    return hex_row(columns, [&](int c) { return value(r, c); }) + " " + note + "\r\n";
-}
+// A blank after every row, and a note after the first.
+const MapText MERGE_MAP = {.timing = timing_value,
+                           .fuel = fuel_value,
+                           .timing_heading = "Timing map",
+                           .fuel_heading = "Fuel map",
+                           .blank_before_fuel = true,
+                           .note = [](MapTable table, int r) {
+                               return std::string(table == MapTable::Timing && r == 0 ? " ; idle" : " ");
+                           }};
 
+// Rows from to to, each table's under its heading, to build maps of rows missing or out of order.
 std::string timing_rows(int from, int to)
 {
-    std::string text = "Timing map\r\n";
-    for (int r = from; r < to; ++r)
-        text += row_line(15, r, timing_value, r == 0 ? "; idle" : "");
-    return text;
+    return "Timing map\r\n" + map_text_rows(MERGE_MAP, MapTable::Timing, from, to);
 }
 
 std::string fuel_rows(int from, int to)
 {
-    std::string text = "\r\nFuel map\r\n";
-    for (int r = from; r < to; ++r)
-        text += row_line(9, r, fuel_value);
-    return text;
+    return "\r\nFuel map\r\n" + map_text_rows(MERGE_MAP, MapTable::Fuel, from, to);
 }
 
-const std::string FULL_MAP = timing_rows(0, 14) + fuel_rows(0, 9);
+const std::string FULL_MAP = map_text(MERGE_MAP);
 
 // What a merge of FULL_MAP into an image that held `before` must give.
 Image merged_image(const Image& before, bool with_fuel)
@@ -190,7 +190,7 @@ TEST_P(MergePrograms, MergedImagesReadBackByAPeer)
         {"fuel rows first, mixed in", MAPMERGE,
          fuel_rows(0, 4) + timing_rows(0, 7) + fuel_rows(4, 9) + timing_rows(7, 14), true},
         {"surplus rows are passed over", MAPMERGE,
-         timing_rows(0, 14) + row_line(15, 0, fuel_value) + fuel_rows(0, 9) + "anything\x80\x1A", true},
+         timing_rows(0, 14) + map_text_rows({.timing = fuel_value}, MapTable::Timing, 0, 1) + fuel_rows(0, 9) + "anything\x80\x1A", true},
         {"LF line ends and a last line without one", MAPMERGE,
          [] {
              std::string map;

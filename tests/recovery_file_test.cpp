@@ -15,15 +15,12 @@
 
 namespace {
 
-std::string map_text()
+std::string sample_map()
 {
-    std::string text = "Timing\n";
-    for (int r = 0; r < 14; ++r)
-        text += hex_row(15, [&](int c) { return r * 16 + c; }) + "\n";
-    text += "Fuel\n";
-    for (int r = 0; r < 9; ++r)
-        text += hex_row(9, [&](int c) { return 0x40 + r + c; }) + "\n";
-    return text + "; tail\n";
+    return map_text({.timing = [](int r, int c) { return r * 16 + c; },
+                     .fuel = [](int r, int c) { return 0x40 + r + c; },
+                     .end = "\n"}) +
+           "; tail\n";
 }
 
 // HOME and XDG_STATE_HOME for the test's time.
@@ -55,7 +52,7 @@ TEST(RecoveryFile, KeepsTheEditedTextBesideTheMapElseUnderTheStateFolder)
 {
     ScratchDir dir;
     StateHome home(dir.path() + "/state");
-    std::string map = dir.file("map.txt", map_text());
+    std::string map = dir.file("map.txt", sample_map());
     MapDocument document;
     ASSERT_FALSE(load_map_document(map, document).failed());
     MapBytes bytes = bytes_of(document.tables);
@@ -96,7 +93,7 @@ TEST(RecoveryFile, KeepsTheEditedTextBesideTheMapElseUnderTheStateFolder)
         ASSERT_EQ(stat(c.written.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u) << "for the user alone";
         EXPECT_FALSE(std::filesystem::exists(dir.path() + "/elsewhere"));
-        EXPECT_EQ(read_file(map), map_text()) << "the map itself is untouched";
+        EXPECT_EQ(read_file(map), sample_map()) << "the map itself is untouched";
         std::vector<std::string> left = RecoveryFile::left_for(map);
         ASSERT_FALSE(left.empty());
         EXPECT_EQ(left.front(), c.written) << "the next start finds it";
@@ -107,7 +104,7 @@ TEST(RecoveryFile, AKeptRecoveryFileIsNotWrittenOver)
 {
     ScratchDir dir;
     StateHome home(dir.path() + "/state");
-    std::string map = dir.file("map.txt", map_text());
+    std::string map = dir.file("map.txt", sample_map());
     std::string older = dir.file("map.txt.mapedit-recovery", "the earlier session's edits");
     MapDocument document;
     ASSERT_FALSE(load_map_document(map, document).failed());

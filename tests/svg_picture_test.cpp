@@ -21,18 +21,10 @@ std::int16_t value_at(int n, int k)
     return static_cast<std::int16_t>(n == 3 && k == 4 ? 0xF8 : 0x10 + 0x1A * n);
 }
 
-std::string map_text()
+// fuelcols: curve n is column n.
+std::string fuel_map()
 {
-    std::string text = "Fuel\n";
-    for (int r = 0; r < 9; ++r) {
-        for (int c = 0; c < 9; ++c) {
-            char cell[4];
-            std::snprintf(cell, sizeof cell, "%02X ", value_at(c, r)); // fuelcols: curve n is column n
-            text += cell;
-        }
-        text += "\n";
-    }
-    return text;
+    return map_text({.fuel = [](int r, int c) { return int(value_at(c, r)); }, .timing_rows = 0, .timing_heading = "", .end = "\n"});
 }
 
 std::string attribute(xmlNode* node, const char* name)
@@ -69,7 +61,7 @@ std::vector<Point> points_of(const std::string& text)
 
 std::string write_svg(const ScratchDir& dir, const char* colours, const std::string& map_name = "map.txt")
 {
-    std::string map = dir.file(map_name, map_text());
+    std::string map = dir.file(map_name, fuel_map());
     std::string path = dir.path() + "/graph.svg";
     RunOptions options;
     options.env = {"MAPTOOLS_DISPLAY=svg:" + path, std::string("MAPTOOLS_COLOURS=") + colours};

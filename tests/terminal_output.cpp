@@ -25,11 +25,12 @@ FuelTable sample_table()
 
 std::string sample_map()
 {
-    std::string text = "Fuel map for the terminal tests\n";
     FuelTable table = sample_table();
-    for (const auto& row : table)
-        text += hex_row(static_cast<int>(row.size()), [&row](int c) { return row[static_cast<std::size_t>(c)]; }) + "\n";
-    return text;
+    return map_text({.fuel = [&](int r, int c) { return int(table[r][c]); },
+                     .timing_rows = 0,
+                     .timing_heading = "",
+                     .fuel_heading = "Fuel map for the terminal tests",
+                     .end = "\n"});
 }
 
 GraphicsSurface sample_screen()

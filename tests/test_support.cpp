@@ -70,18 +70,49 @@ std::string crlf(std::string_view text)
     return out;
 }
 
-std::string hex_row(int count, const std::function<int(int)>& value)
+std::string hex_byte(int value)
 {
     static constexpr char DIGITS[] = "0123456789ABCDEF";
+    auto byte = static_cast<unsigned>(value) & 0xFF;
+    return {DIGITS[byte >> 4], DIGITS[byte & 0x0F]};
+}
+
+std::string hex_row(int count, const std::function<int(int)>& value)
+{
     std::string row;
     for (int i = 0; i < count; ++i) {
-        auto byte = static_cast<unsigned>(value(i)) & 0xFF;
         if (i > 0)
             row += ' ';
-        row += DIGITS[byte >> 4];
-        row += DIGITS[byte & 0x0F];
+        row += hex_byte(value(i));
     }
     return row;
+}
+
+std::string map_text_rows(const MapText& map, MapTable table, int from, int to)
+{
+    const auto& value = table == MapTable::Timing ? map.timing : map.fuel;
+    std::string text;
+    for (int r = from; r < to; ++r) {
+        for (int c = 0; c < table_columns(table); ++c)
+            text += (c ? " " : "") + map.written(value(r, c));
+        if (map.note)
+            text += map.note(table, r);
+        text += map.end;
+    }
+    return text;
+}
+
+std::string map_text(const MapText& map)
+{
+    std::string text;
+    if (!map.timing_heading.empty())
+        text += map.timing_heading + map.end;
+    text += map_text_rows(map, MapTable::Timing, 0, map.timing_rows);
+    if (map.blank_before_fuel)
+        text += map.end;
+    if (!map.fuel_heading.empty())
+        text += map.fuel_heading + map.end;
+    return text + map_text_rows(map, MapTable::Fuel, 0, map.fuel_rows);
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "map_table.h"
+
 // A scratch directory that lives as long as the object.
 class ScratchDir {
 public:
@@ -64,6 +66,32 @@ std::string crlf(std::string_view text);
 // value(0) to value(count - 1), each cut to a byte, as two upper-case
 // hexadecimal digits, with a blank between two values.
 std::string hex_row(int count, const std::function<int(int)>& value);
+
+// Two upper-case hexadecimal digits of the value cut to a byte.
+std::string hex_byte(int value);
+
+// The map text file of the tests, built from the value of each cell: a
+// heading line and the rows of each table, each row's values written by
+// `written` with a blank between two, then the note, then the line end.
+// The defaults are both tables whole, timing cell (r, c) 0x10 + r + c and
+// fuel cell (r, c) 0x40 + 8 r + c, in DOS lines.
+struct MapText {
+    std::function<int(int row, int column)> timing = [](int r, int c) { return 0x10 + r + c; };
+    std::function<int(int row, int column)> fuel = [](int r, int c) { return 0x40 + 8 * r + c; };
+    int timing_rows = TIMING_ROWS;
+    int fuel_rows = FUEL_ROWS;
+    std::string timing_heading = "Timing"; // no line when empty
+    std::string fuel_heading = "Fuel";
+    bool blank_before_fuel = false;        // an empty line between the tables
+    std::function<std::string(int value)> written = hex_byte;
+    std::function<std::string(MapTable table, int row)> note = nullptr; // after the values
+    std::string end = "\r\n";
+};
+
+std::string map_text(const MapText& map = {});
+
+// Rows from to to (not included) of one table, as map_text writes them.
+std::string map_text_rows(const MapText& map, MapTable table, int from, int to);
 
 // The colours a picture of the 16-colour screen shows, by index, as RGB.
 constexpr unsigned char STANDARD_PALETTE[16][3] = {

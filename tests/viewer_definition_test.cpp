@@ -27,12 +27,12 @@ unit = "rpm"
 values = [750, 1500, 2250, 3000, 3750, 4500, 5250, 6000, 6750]
 )";
 
-std::string map_text()
+std::string fuel_map()
 {
-    std::string text = "Fuel\n";
-    for (int r = 0; r < 9; ++r)
-        text += hex_row(9, [&](int c) { return 0x30 + 0x10 * r + 2 * c; }) + "\n";
-    return text;
+    return map_text({.fuel = [](int r, int c) { return 0x30 + 0x10 * r + 2 * c; },
+                     .timing_rows = 0,
+                     .timing_heading = "",
+                     .end = "\n"});
 }
 
 FuelTable fuel_table()
@@ -154,7 +154,7 @@ TEST(DescribeInUnits, TerminalLabelsFitOrFallBack)
 TEST(ViewerDefinition, SvgLabelsInBreakpointsAndUnits)
 {
     ScratchDir dir;
-    std::string map = dir.file("map.txt", map_text());
+    std::string map = dir.file("map.txt", fuel_map());
     std::string definition = dir.file("map.toml", definition_text);
     for (const char* program : {FUELCOLS_PATH, FUELROWS_PATH}) {
         bool per_column = std::string(program) == FUELCOLS_PATH;
@@ -183,7 +183,7 @@ TEST(ViewerDefinition, SvgLabelsInBreakpointsAndUnits)
 TEST(ViewerDefinition, PictureFilesStayTheBareScreen)
 {
     ScratchDir dir;
-    std::string map = dir.file("map.txt", map_text());
+    std::string map = dir.file("map.txt", fuel_map());
     std::string definition = dir.file("map.toml", definition_text);
     for (const char* display : {"MAPTOOLS_DISPLAY=pbm:-", "MAPTOOLS_DISPLAY=png:-"}) {
         RunOptions plain;
@@ -201,7 +201,7 @@ TEST(ViewerDefinition, PictureFilesStayTheBareScreen)
 TEST(ViewerDefinition, ARefusedDefinitionComesBeforeAnything)
 {
     ScratchDir dir;
-    std::string map = dir.file("map.txt", map_text());
+    std::string map = dir.file("map.txt", fuel_map());
     std::string bad = dir.file("bad.toml", "[fuel]\nscale = 0\n");
     std::string picture = dir.path() + "/graph.svg";
     RunOptions options;

@@ -28,21 +28,18 @@ int fuel_value(int r, int c)
     return (0x20 + r * 0x15 + c * c * 2) & 0xFF;
 }
 
-std::string fuel_row(int r)
-{
-    return hex_row(9, [r](int c) { return fuel_value(r, c); }) + "\r\n";
-}
-
 std::string fuel_rows(int count)
 {
-    std::string text = "Fuel map\r\n";
-    for (int r = 0; r < count; ++r)
-        text += fuel_row(r);
-    return text;
+    return "Fuel map\r\n" + map_text_rows({.fuel = fuel_value}, MapTable::Fuel, 0, count);
 }
 
 const std::string TIMING_ROW = "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\r\n";
-const std::string MAP = "Timing\r\n" + TIMING_ROW + TIMING_ROW + fuel_rows(9) + "anything after";
+// Two timing rows only: the viewers read the fuel table alone.
+const std::string MAP = map_text({.timing = [](int, int c) { return c + 1; },
+                                  .fuel = fuel_value,
+                                  .timing_rows = 2,
+                                  .fuel_heading = "Fuel map"}) +
+                        "anything after";
 
 FuelTable expected_table()
 {
