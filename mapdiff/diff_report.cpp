@@ -51,28 +51,6 @@ void odd_value_notes(Report& report, char side, const OddValues& odd)
                     cell.row, cell.column, -cell.value, image_byte(cell.value));
 }
 
-template <typename Fill>
-void grid(Report& report, const TableComparison<Fill>& table, int columns)
-{
-    constexpr int rows = TableComparison<Fill>::rows;
-    report.text("   ");
-    for (int c = 0; c < columns; ++c)
-        report.text(" %2d", c);
-    report.end_line();
-    const CellChange* next = table.changes.list().data();
-    const CellChange* end = next + table.changes.count;
-    for (int r = 0; r < rows; ++r) {
-        report.text("%2d ", r);
-        for (int c = 0; c < columns; ++c) {
-            if (next != end && next->row == r && next->column == c)
-                report.text(" %02X", (next++)->b);
-            else
-                report.text(" ..");
-        }
-        report.end_line();
-    }
-}
-
 // The labels of an axis: its breakpoints in full up to MAX_HEADER_WIDTH,
 // else shortened; the indexes without breakpoints.
 AxisLabels header_labels(const AxisDefinition& axis, int count)
@@ -105,17 +83,15 @@ std::string axis_title(const AxisDefinition& axis, const AxisLabels& labels, con
     return unit.empty() ? name : name + " (" + unit + ")";
 }
 
-// The grid with the breakpoints as headers, under a line naming the axes.
+// B's byte in each cell that differs and ".." in the others, the labels as
+// headers: the indexes, or the breakpoints where the table is defined.
 template <typename Fill>
-void grid_with_breakpoints(Report& report, const TableComparison<Fill>& table, const TableDefinition& definition,
-                           int columns)
+void grid(Report& report, const TableComparison<Fill>& table, const AxisLabels& row_labels,
+          const AxisLabels& column_labels)
 {
     constexpr int rows = TableComparison<Fill>::rows;
-    AxisLabels row_labels = header_labels(definition.rows, rows);
-    AxisLabels column_labels = header_labels(definition.columns, columns);
+    constexpr int columns = table_columns(Fill::id);
     int row_width = label_width(row_labels), column_width = label_width(column_labels);
-    report.line("Rows: %s; columns: %s", axis_title(definition.rows, row_labels, "row").c_str(),
-                axis_title(definition.columns, column_labels, "column").c_str());
     report.text("%*s", row_width + 1, "");
     for (const std::string& text : column_labels.texts)
         report.text(" %*s", column_width, text.c_str());
@@ -178,10 +154,12 @@ void table_section(Report& report, const TableComparison<Fill>& table, const Tab
     odd_value_notes(report, 'B', table.odd_b);
     if (table.changes.count == 0)
         return;
+    AxisLabels row_labels = header_labels(definition.rows, rows);
+    AxisLabels column_labels = header_labels(definition.columns, columns);
     if (definition.given)
-        grid_with_breakpoints(report, table, definition, columns);
-    else
-        grid(report, table, columns);
+        report.line("Rows: %s; columns: %s", axis_title(definition.rows, row_labels, "row").c_str(),
+                    axis_title(definition.columns, column_labels, "column").c_str());
+    grid(report, table, row_labels, column_labels);
     change_lines(report, table.changes, definition);
 }
 
