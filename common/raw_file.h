@@ -25,4 +25,9 @@ long read_raw_file(int fd, char* buffer, std::size_t size);
 // Writes size bytes from data as they are: the count written, or -1 with errno set.
 long write_raw_file(int fd, const char* data, std::size_t size);
 
+// Writes all size bytes, through interrupted writes and, on a descriptor
+// that would block, waiting until it can be written. False at a failure,
+// errno set. Safe in a signal handler.
+bool write_whole_raw_file(int fd, const char* data, std::size_t size);
+
 void close_raw_file(int fd);

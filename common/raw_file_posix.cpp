@@ -1,7 +1,9 @@
 // Raw file access on POSIX hosts.
 #include "raw_file.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,31 @@ long read_raw_file(int fd, char* buffer, std::size_t size)
 long write_raw_file(int fd, const char* data, std::size_t size)
 {
     return static_cast<long>(write(fd, data, size));
+}
+
+bool write_whole_raw_file(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd writable {fd, POLLOUT, 0};
+            if (poll(&writable, 1, -1) < 0 && errno != EINTR)
+                return false;
+            continue;
+        }
+        if (n < 0)
+            return false;
+        // A write of nothing that fails nothing would repeat for ever.
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 void close_raw_file(int fd)

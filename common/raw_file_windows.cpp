@@ -51,6 +51,18 @@ long write_raw_file(int fd, const char* data, std::size_t size)
     return _write(fd, data, count);
 }
 
+bool write_whole_raw_file(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        long n = write_raw_file(fd, data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 void close_raw_file(int fd)
 {
     _close(fd);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "map_writer.h"
+#include "raw_file.h"
 
 namespace {
 
@@ -63,17 +64,7 @@ bool exists(const std::string& path)
 
 bool write_piece(void* context, const char* data, std::size_t size)
 {
-    int fd = *static_cast<int*>(context);
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return write_whole_raw_file(*static_cast<int*>(context), data, size);
 }
 
 bool write_place(const char* place, const MapDocument& document, const MapBytes& bytes)

@@ -18,6 +18,7 @@
 #include "map_source.h"
 #include "program_about.h"
 #include "program_start.h"
+#include "raw_file.h"
 #include "recovery_file.h"
 #include "terminal_signals.h"
 
@@ -43,16 +44,7 @@ RecoveryFile recovery;
 
 void write_error(const char* text)
 {
-    std::size_t size = std::strlen(text);
-    while (size > 0) {
-        ssize_t n = write(STDERR_FILENO, text, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        text += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    write_whole_raw_file(STDERR_FILENO, text, std::strlen(text));
 }
 
 // In the handler of a signal that ends the editor, the terminal given back:

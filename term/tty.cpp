@@ -7,10 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "raw_file.h"
 
 namespace {
 
@@ -67,23 +68,7 @@ bool Tty::tells_size() const
 
 void Tty::write(std::string_view text) const
 {
-    const char* data = text.data();
-    std::size_t size = text.size();
-    while (size > 0) {
-        ssize_t n = ::write(fd_, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd writable {fd_, POLLOUT, 0};
-            if (poll(&writable, 1, -1) < 0 && errno != EINTR)
-                return;
-            continue;
-        }
-        if (n <= 0)
-            return;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    write_whole_raw_file(fd_, text.data(), text.size());
 }
 
 bool Tty::save_modes()
