@@ -6,3 +6,7 @@
 // program started, so its output would be made from nothing. Devices such as
 // /dev/null for both are not regular files and pass.
 bool input_is_output(int fd);
+
+// True when path names the regular file open as fd, however it is named (a
+// link, another path to it, a hard link). False when path names nothing yet.
+bool path_is_open_file(const char* path, int fd);

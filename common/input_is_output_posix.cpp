@@ -15,3 +15,12 @@ bool input_is_output(int fd)
         return false;
     return S_ISREG(output.st_mode) && input.st_dev == output.st_dev && input.st_ino == output.st_ino;
 }
+
+bool path_is_open_file(const char* path, int fd)
+{
+    struct stat named;
+    struct stat open_file;
+    if (stat(path, &named) != 0 || fstat(fd, &open_file) != 0)
+        return false;
+    return S_ISREG(named.st_mode) && named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
+}

@@ -33,3 +33,20 @@ bool input_is_output(int fd)
            input.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
            input.nFileIndexHigh == output.nFileIndexHigh && input.nFileIndexLow == output.nFileIndexLow;
 }
+
+bool path_is_open_file(const char* path, int fd)
+{
+    BY_HANDLE_FILE_INFORMATION open_file;
+    if (!disk_file(fd, open_file))
+        return false;
+    HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION named;
+    bool known = GetFileInformationByHandle(handle, &named) != 0;
+    CloseHandle(handle);
+    return known && (named.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           named.dwVolumeSerialNumber == open_file.dwVolumeSerialNumber &&
+           named.nFileIndexHigh == open_file.nFileIndexHigh && named.nFileIndexLow == open_file.nFileIndexLow;
+}

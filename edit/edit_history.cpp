@@ -3,31 +3,31 @@
 
 #include <utility>
 
-void EditHistory::apply(MapBytes& bytes, EditStep step)
+void EditHistory::apply(MapBytes& bytes, EditStep step, const Selection& selection)
 {
     if (step.empty())
         return;
     // Recorded first: when memory runs out the bytes stay as they were.
     steps_.resize(done_);
-    steps_.push_back(std::move(step));
+    steps_.push_back({std::move(step), selection});
     done_ = steps_.size();
-    apply_step(bytes, steps_.back());
+    apply_step(bytes, steps_.back().step);
 }
 
-const EditStep* EditHistory::undo(MapBytes& bytes)
+const EditRecord* EditHistory::undo(MapBytes& bytes)
 {
     if (!can_undo())
         return nullptr;
-    const EditStep& step = steps_[--done_];
-    revert_step(bytes, step);
-    return &step;
+    const EditRecord& record = steps_[--done_];
+    revert_step(bytes, record.step);
+    return &record;
 }
 
-const EditStep* EditHistory::redo(MapBytes& bytes)
+const EditRecord* EditHistory::redo(MapBytes& bytes)
 {
     if (!can_redo())
         return nullptr;
-    const EditStep& step = steps_[done_++];
-    apply_step(bytes, step);
-    return &step;
+    const EditRecord& record = steps_[done_++];
+    apply_step(bytes, record.step);
+    return &record;
 }

@@ -39,7 +39,14 @@ bool EditSession::unsaved() const
 const EditStep& EditSession::edit(const Selection& selection, const EditOperation& operation)
 {
     EditStep step = plan_edit(bytes_, selection, operation);
-    history_.apply(bytes_, step);
+    history_.apply(bytes_, step, selection);
+    last_ = std::move(step);
+    return last_;
+}
+
+const EditStep& EditSession::apply(EditStep step, const Selection& selection)
+{
+    history_.apply(bytes_, step, selection);
     last_ = std::move(step);
     return last_;
 }
@@ -53,7 +60,8 @@ const EditStep& EditSession::restore(const MapBytes& target)
                 step.push_back({cell, bytes_.get(cell), target.get(cell)});
         });
     }
-    history_.apply(bytes_, step);
+    Selection first = step.empty() ? Selection {} : Selection::single(step.front().cell);
+    history_.apply(bytes_, step, first);
     last_ = std::move(step);
     return last_;
 }

@@ -47,9 +47,14 @@ public:
     // file); returns the cells it changed.
     const EditStep& restore(const MapBytes& target);
 
-    // nullptr when there is nothing to undo or redo.
-    const EditStep* undo() { return history_.undo(bytes_); }
-    const EditStep* redo() { return history_.redo(bytes_); }
+    // Applies a step planned elsewhere (a paste) and records it with the
+    // selection it covers; empty: nothing changed, nothing recorded.
+    const EditStep& apply(EditStep step, const Selection& selection);
+
+    // nullptr when there is nothing to undo or redo; the record holds the
+    // selection the step was made on.
+    const EditRecord* undo() { return history_.undo(bytes_); }
+    const EditRecord* redo() { return history_.redo(bytes_); }
     bool can_undo() const { return history_.can_undo(); }
     bool can_redo() const { return history_.can_redo(); }
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "hex_scan.h"
+#include "image_export.h"
+#include "screen_layout.h"
 #include "screen_text.h"
 
 namespace {
@@ -14,6 +16,7 @@ namespace {
 constexpr int TIMING_CELLS = table_cells(MapTable::Timing);
 constexpr int CELL_COUNT = TIMING_CELLS + table_cells(MapTable::Fuel);
 constexpr std::size_t MAX_TYPED = 12;
+constexpr std::size_t MAX_NAME = 1024;
 
 // Every cell in one order, timing first, row by row: for stepping through differences.
 Cell cell_at(int index)
@@ -84,6 +87,7 @@ void run_edit(EditorState& state, const EditOperation& operation, const std::str
         state.message = "Select a line or a rectangle first (v or Shift+arrows)";
         return;
     }
+    state.last_edit = RepeatableEdit {operation, what};
     ClampCount clamped = count_clamped(state.session.bytes(), selection, operation);
     const EditStep& step = state.session.edit(selection, operation);
     state.message = step.empty() ? what + ": nothing changed" : what + ": " + cells_text(step.size()) + " changed";
@@ -93,14 +97,77 @@ void run_edit(EditorState& state, const EditOperation& operation, const std::str
         state.message += ", " + cells_text(std::size_t(clamped.at_low)) + " clamped at 00";
 }
 
-void show_step(EditorState& state, const EditStep* step, const char* done, const char* none)
+// The selection the step was made on comes back, the cursor at its far corner.
+void select(EditorState& state, const Selection& selection)
 {
-    if (!step) {
+    Cell first {selection.table, selection.first_row, selection.first_column};
+    Cell last {selection.table, selection.last_row, selection.last_column};
+    go_to(state, last);
+    if (first != last) {
+        state.selecting = true;
+        state.anchor = first;
+    }
+}
+
+void show_step(EditorState& state, const EditRecord* record, const char* done, const char* none)
+{
+    if (!record) {
         state.message = none;
         return;
     }
-    go_to(state, step->front().cell);
-    state.message = std::string(done) + " " + cells_text(step->size());
+    select(state, record->selection);
+    state.message = std::string(done) + " " + cells_text(record->step.size());
+}
+
+void copy(EditorState& state)
+{
+    Selection selection = active_selection(state);
+    state.copied = copy_block(state.session.bytes(), selection);
+    state.clipboard = block_text(state.copied);
+    state.message = "Copied " + std::to_string(selection.rows()) + " by " + std::to_string(selection.columns()) +
+                    " (also to the clipboard as tab-separated hex)";
+}
+
+void paste_block(EditorState& state, const CellBlock& block, const char* what)
+{
+    PastePlan plan = plan_paste(state.session.bytes(), block, state.cursor);
+    const EditStep& step = state.session.apply(std::move(plan.step), plan.covered);
+    state.message = std::string(what) + " " + std::to_string(plan.covered.rows()) + " by " +
+                    std::to_string(plan.covered.columns()) + ": " +
+                    (step.empty() ? "nothing changed" : cells_text(step.size()) + " changed");
+    if (plan.clipped > 0)
+        state.message += ", " + std::to_string(plan.clipped) + (plan.clipped == 1 ? " value" : " values") +
+                         " beyond the table's edge left out";
+}
+
+void repeat(EditorState& state)
+{
+    if (!state.last_edit) {
+        state.message = "Nothing to repeat yet";
+        return;
+    }
+    RepeatableEdit last = *state.last_edit;
+    run_edit(state, last.operation, last.what);
+}
+
+void write_image(EditorState& state, const std::string& output)
+{
+    if (!state.reference || !state.reference->image) {
+        state.message = "Writing the image needs one as reference: mapedit MAP BASE.hex";
+        return;
+    }
+    if (state.session.unsaved()) {
+        Failure error = state.session.save();
+        if (error.failed()) {
+            state.message = error.text();
+            return;
+        }
+    }
+    Failure error = write_merged_image(*state.reference->image, state.session.document().tables, output,
+                                       state.reference->path, state.session.path());
+    state.message = error.failed() ? error.text()
+                                   : "Wrote " + output + ": mapmerge " + state.reference->path + " " +
+                                         state.session.path() + ", as saved";
 }
 
 void next_difference(EditorState& state, int direction)
@@ -163,6 +230,28 @@ void start_prompt(EditorState& state, Prompt prompt)
 {
     state.prompt = prompt;
     state.typed.clear();
+    state.answer_at = state.answers[std::size_t(prompt)].size();
+}
+
+// Up and Down step through the prompt's earlier answers; past the newest
+// the line is empty again.
+void recall_answer(EditorState& state, int direction)
+{
+    const std::vector<std::string>& answers = state.answers[std::size_t(state.prompt)];
+    if (direction < 0 && state.answer_at == 0)
+        return;
+    if (direction > 0 && state.answer_at >= answers.size())
+        return;
+    state.answer_at = direction < 0 ? state.answer_at - 1 : state.answer_at + 1;
+    state.typed = state.answer_at < answers.size() ? answers[state.answer_at] : "";
+}
+
+void remember_answer(EditorState& state, Prompt prompt)
+{
+    std::vector<std::string>& answers = state.answers[std::size_t(prompt)];
+    if (state.typed.empty() || (!answers.empty() && answers.back() == state.typed))
+        return;
+    answers.push_back(state.typed);
 }
 
 // Enter on a prompt: the edit it asked for, or a message why not.
@@ -170,6 +259,19 @@ void finish_prompt(EditorState& state)
 {
     Prompt prompt = state.prompt;
     state.prompt = Prompt::None;
+    remember_answer(state, prompt);
+    if (prompt == Prompt::GoToCell) {
+        std::optional<Cell> cell = parse_cell(state.typed, state.cursor.table);
+        if (!cell)
+            state.message = "Not a cell: row and column (5 6) or an address (0x0C4A): " + state.typed;
+        else
+            go_to(state, *cell);
+        return;
+    }
+    if (prompt == Prompt::ImageName) {
+        write_image(state, state.typed.empty() ? default_image_name(state.session.path()) : state.typed);
+        return;
+    }
     if (prompt == Prompt::ScalePercent) {
         std::optional<double> percent = parse_percent(state.typed);
         if (!percent) {
@@ -219,8 +321,11 @@ EditorAction prompt_key(EditorState& state, KeyPress press)
     } else if (press.key == Key::Backspace) {
         if (!state.typed.empty())
             state.typed.pop_back();
-    } else if (press.key == Key::Character && press.character > ' ' && press.character < 0x7F &&
-               state.typed.size() < MAX_TYPED) {
+    } else if (press.key == Key::Up || press.key == Key::Down) {
+        recall_answer(state, press.key == Key::Up ? -1 : 1);
+    } else if (press.key == Key::Character && press.character >= ' ' && press.character < 0x7F &&
+               (press.character != ' ' || state.prompt == Prompt::GoToCell || state.prompt == Prompt::ImageName) &&
+               state.typed.size() < (state.prompt == Prompt::ImageName ? MAX_NAME : MAX_TYPED)) {
         state.typed += static_cast<char>(press.character);
     }
     return EditorAction::None;
@@ -234,6 +339,7 @@ void type_digit(EditorState& state, int digit)
     }
     int value = state.pending_digit * 16 + digit;
     state.pending_digit = -1;
+    state.last_edit = RepeatableEdit {EditOperation::set(value), "Set to " + hex2(value)};
     state.session.edit(Selection::single(state.cursor), EditOperation::set(value));
 }
 
@@ -379,6 +485,31 @@ EditorAction run_command(EditorState& state, KeyCommand command)
         break;
     case Command::Redraw:
         return EditorAction::Redraw;
+    case Command::Copy:
+        copy(state);
+        break;
+    case Command::Paste:
+        if (state.copied.empty())
+            state.message = "Nothing copied yet (y copies)";
+        else
+            paste_block(state, state.copied, "Pasted");
+        break;
+    case Command::Repeat:
+        repeat(state);
+        break;
+    case Command::GoToCell:
+        start_prompt(state, Prompt::GoToCell);
+        break;
+    case Command::WriteImage:
+        if (!state.reference || !state.reference->image)
+            state.message = "Writing the image needs one as reference: mapedit MAP BASE.hex";
+        else
+            start_prompt(state, Prompt::ImageName);
+        break;
+    case Command::ToggleMouse:
+        state.mouse = !state.mouse;
+        state.message = state.mouse ? "Mouse on: click moves, drag selects" : "Mouse off: the terminal selects text";
+        break;
     case Command::Quit:
         if (!state.session.unsaved())
             return EditorAction::Quit;
@@ -431,6 +562,11 @@ std::string status_line(const EditorState& state)
     case Prompt::ConfirmRestore:
         return "Unsaved edits of an earlier session: r restores them, d deletes them, other keys leave them in " +
                state.recovery_found;
+    case Prompt::GoToCell:
+        return "Go to row and column (5 6) or address (0x0C4A), Enter: " + state.typed + "_";
+    case Prompt::ImageName:
+        return "Save, then write the image to (Enter: " + shown_name(default_image_name(state.session.path())) +
+               "): " + shown_name(state.typed) + "_";
     case Prompt::ConfirmQuit:
         return "Unsaved changes. Quit without saving? y quits, w saves and quits, any other key stays";
     case Prompt::None:
@@ -459,6 +595,136 @@ std::string status_line(const EditorState& state)
     if (!state.link_status.empty())
         line += "  " + state.link_status;
     return line;
+}
+
+void handle_paste(EditorState& state, std::string_view text)
+{
+    state.message.clear();
+    state.pending_digit = -1;
+    if (state.help || state.prompt != Prompt::None) {
+        state.message = "Paste ignored: finish the prompt first";
+        return;
+    }
+    CellBlock block;
+    std::string why;
+    if (!parse_block_text(text, block, why)) {
+        state.message = why;
+        return;
+    }
+    clear_selection(state);
+    paste_block(state, block, "Pasted");
+}
+
+std::optional<Cell> grid_cell_at(MapTable table, int left, int top, int column, int row)
+{
+    int r = row - top - GRID_HEADER_ROWS;
+    int offset = column - left - GRID_LABEL_COLUMNS;
+    if (r < 0 || r >= table_rows(table) || offset < 0)
+        return std::nullopt;
+    int c = offset / GRID_CELL_COLUMNS;
+    if (c >= table_columns(table))
+        return std::nullopt;
+    return Cell {table, r, c};
+}
+
+void handle_mouse(EditorState& state, const MouseEvent& event, const ScreenLayout& layout)
+{
+    if (!layout.fits)
+        return;
+    const PaneRect& graph = layout.graph;
+    bool over_graph = event.column >= graph.left && event.column < graph.left + graph.columns &&
+                      event.row >= graph.top && event.row < graph.top + graph.rows;
+    if (state.help || state.prompt != Prompt::None)
+        return;
+    if (event.kind == MouseKind::WheelUp || event.kind == MouseKind::WheelDown) {
+        if (over_graph && state.cursor.table == MapTable::Fuel)
+            state.orientation = state.orientation == CurveOrientation::PerColumn ? CurveOrientation::PerRow
+                                                                                 : CurveOrientation::PerColumn;
+        return;
+    }
+    if (event.kind == MouseKind::Release) {
+        state.dragging = false;
+        return;
+    }
+    std::optional<Cell> cell =
+        grid_cell_at(MapTable::Timing, layout.timing.left, layout.timing.top, event.column, event.row);
+    if (!cell)
+        cell = grid_cell_at(MapTable::Fuel, layout.fuel.left, layout.fuel.top, event.column, event.row);
+    if (event.kind == MouseKind::Press) {
+        state.message.clear();
+        state.pending_digit = -1;
+        state.dragging = cell.has_value();
+        if (cell)
+            go_to(state, *cell);
+        return;
+    }
+    // A drag extends from where the button went down, within that table.
+    if (!state.dragging || !cell || cell->table != state.cursor.table)
+        return;
+    if (!state.selecting) {
+        state.selecting = true;
+        state.selection_sticks = false;
+        state.anchor = state.cursor;
+    }
+    state.cursor = *cell;
+}
+
+std::optional<Cell> parse_cell(std::string_view text, MapTable table)
+{
+    std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    text = text.substr(start, text.find_last_not_of(' ') - start + 1);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        std::size_t address = 0;
+        for (char ch : text.substr(2)) {
+            auto u = static_cast<unsigned char>(ch);
+            if (!is_hex_digit(u) || address > 0xFFFF)
+                return std::nullopt;
+            address = address * 16 + std::size_t(hex_digit_value(u));
+        }
+        for (MapTable t : {MapTable::Timing, MapTable::Fuel}) {
+            AddressRange span = table_span(t);
+            if (address >= span.first && address <= span.last) {
+                int index = int(address - span.first);
+                return Cell {t, index / table_columns(t), index % table_columns(t)};
+            }
+        }
+        return std::nullopt;
+    }
+    int numbers[2] = {0, 0};
+    int count = 0;
+    bool in_number = false;
+    for (char ch : text) {
+        if (ch >= '0' && ch <= '9') {
+            if (!in_number) {
+                if (count == 2)
+                    return std::nullopt;
+                ++count;
+                in_number = true;
+            }
+            int& n = numbers[count - 1];
+            n = n * 10 + (ch - '0');
+            if (n > 99)
+                return std::nullopt;
+        } else if (ch == ' ' || ch == ',') {
+            in_number = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count != 2 || numbers[0] >= table_rows(table) || numbers[1] >= table_columns(table))
+        return std::nullopt;
+    return Cell {table, numbers[0], numbers[1]};
+}
+
+std::string default_image_name(const std::string& map_path)
+{
+    std::size_t slash = map_path.rfind('/');
+    std::size_t dot = map_path.rfind('.');
+    std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    bool has_extension = dot != std::string::npos && dot > name; // ".map" is a name, not an extension
+    return (has_extension ? map_path.substr(0, dot) : map_path) + ".hex";
 }
 
 std::optional<int> parse_hex_amount(std::string_view text, bool signed_allowed)

@@ -2,14 +2,19 @@
 // the prompt, and what each key does to them.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cell_block.h"
+#include "eprom_image.h"
 #include "edit_session.h"
 #include "fuel_graph.h"
 #include "key_commands.h"
 #include "map_cells.h"
+#include "screen_layout.h"
 #include "selection.h"
 
 enum class Prompt {
@@ -17,9 +22,12 @@ enum class Prompt {
     AddAmount,
     SetValue,
     ScalePercent,
+    GoToCell,
+    ImageName,
     ConfirmQuit,
     ConfirmRestore, // an earlier session left a recovery file
 };
+constexpr int PROMPT_KINDS = int(Prompt::ConfirmRestore) + 1;
 
 // A map to compare with: each table only when the reference holds it whole.
 struct ReferenceMap {
@@ -27,6 +35,13 @@ struct ReferenceMap {
     bool timing = false;
     bool fuel = false;
     MapBytes bytes;
+    std::optional<EpromImage> image; // when the reference is an Intel HEX image
+};
+
+// The last operation, for . to repeat with its amount.
+struct RepeatableEdit {
+    EditOperation operation;
+    std::string what; // how its message names it
 };
 
 struct EditorState {
@@ -49,6 +64,32 @@ struct EditorState {
     std::string recovery_found; // a recovery file left by an earlier session, offered at start
     std::string restored_from;  // the recovery file restored: removed once the edits are saved
     std::string link_status; // the emulator's line, or empty without one
+
+    // Each prompt's answers, oldest first, and which one Up or Down shows
+    // (the size: the line being typed).
+    std::array<std::vector<std::string>, PROMPT_KINDS> answers;
+    std::size_t answer_at = 0;
+
+    CellBlock copied;
+    std::string clipboard; // text for the terminal's clipboard, sent and cleared by the loop
+    std::optional<RepeatableEdit> last_edit;
+    bool mouse = true;         // mouse capture wanted
+    bool dragging = false;     // the left button went down on a cell
+};
+
+// A mouse report, in the window's cells from 0.
+enum class MouseKind : std::uint8_t {
+    Press,   // the left button
+    Drag,    // moved with it down
+    Release,
+    WheelUp,
+    WheelDown,
+};
+
+struct MouseEvent {
+    MouseKind kind;
+    int column;
+    int row;
 };
 
 // Offers the recovery file found at start: the editor opens on its question.
@@ -64,6 +105,18 @@ enum class EditorAction {
 
 EditorAction handle_key(EditorState& state, KeyPress press);
 
+// A bracketed paste: its text is values for the cells from the cursor, never
+// keys. One undo step; a value that is not hex refuses it all.
+void handle_paste(EditorState& state, std::string_view text);
+
+// A click on a cell moves the cursor there, a drag from it selects, the
+// wheel over the graph pane turns the fuel graph's curves; elsewhere nothing.
+void handle_mouse(EditorState& state, const MouseEvent& event, const ScreenLayout& layout);
+
+// The cell of a grid drawn with its top-left corner at (left, top) under
+// the window cell (column, row), the difference mark before a value included.
+std::optional<Cell> grid_cell_at(MapTable table, int left, int top, int column, int row);
+
 // The selection, or the cursor's cell alone.
 Selection active_selection(const EditorState& state);
 
@@ -78,6 +131,13 @@ std::string grid_file_name(const EditorState& state, MapTable table, int width);
 
 // The status line without the message, or the prompt and what has been typed.
 std::string status_line(const EditorState& state);
+
+// "5 6" or "5,6" (row and column from 0, in the cursor's table) or an EPROM
+// address with 0x ("0x0C4A") of either table; nullopt otherwise.
+std::optional<Cell> parse_cell(std::string_view text, MapTable table);
+
+// The image name W offers: the map's with .hex for its extension.
+std::string default_image_name(const std::string& map_path);
 
 // "-0A", "+5", "1f", "0x10" (at most two digits): a signed amount; nullopt otherwise.
 std::optional<int> parse_hex_amount(std::string_view text, bool signed_allowed);

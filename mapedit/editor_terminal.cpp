@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -19,6 +20,13 @@
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 25;
+// Codes of our own for the marks around a bracketed paste, above curses' keys.
+constexpr int PASTE_START = 0x7F10;
+constexpr int PASTE_END = 0x7F11;
+// A paste longer than any block of the tables is read to its end and refused.
+constexpr std::size_t MAX_PASTE = 64 * 1024;
+constexpr char BRACKETED_PASTE_ON[] = "\x1b[?2004h";
+constexpr char BRACKETED_PASTE_OFF[] = "\x1b[?2004l";
 constexpr int ESC = 0x1B;
 
 Tty tty;
@@ -30,6 +38,7 @@ std::string leave_text;
 volatile sig_atomic_t redraw_wanted = 0;
 volatile sig_atomic_t reenter_wanted = 0;
 int shift_up_code = 0;
+bool mouse_wanted = false;
 int shift_down_code = 0;
 
 void add_leave(const char* capability)
@@ -138,6 +147,64 @@ void resize_to_terminal()
     clearok(curscr, TRUE);
 }
 
+// Waits until the terminal has more to read, or a signal asks for something.
+void wait_for_input()
+{
+    pollfd ready[2] = {{tty.fd(), POLLIN, 0}, {terminal_signal_fd(), POLLIN, 0}};
+    int n = poll(ready, 2, -1);
+    if (n > 0 && ready[1].revents != 0)
+        run_terminal_events();
+}
+
+// The text up to the end mark, as the terminal sent it (CR stays CR).
+TerminalInput read_paste()
+{
+    TerminalInput input {TerminalEvent::Paste, {Key::Other}, {}, {}};
+    bool too_long = false;
+    for (;;) {
+        int code = wgetch(stdscr);
+        if (code == PASTE_END)
+            break;
+        if (code == ERR) {
+            wait_for_input();
+            continue;
+        }
+        if (code < 0 || code > 0xFF) {
+            // A key curses recognised inside the text: the paste is no values.
+            input.text += '\x01';
+            continue;
+        }
+        if (input.text.size() >= MAX_PASTE)
+            too_long = true;
+        else
+            input.text += static_cast<char>(code);
+    }
+    if (too_long)
+        input.text = "\x01(longer than any table)";
+    return input;
+}
+
+std::optional<MouseEvent> mouse_event()
+{
+    MEVENT event;
+    if (getmouse(&event) != OK)
+        return std::nullopt;
+    MouseKind kind;
+    if (event.bstate & BUTTON1_PRESSED)
+        kind = MouseKind::Press;
+    else if (event.bstate & BUTTON1_RELEASED)
+        kind = MouseKind::Release;
+    else if (event.bstate & BUTTON4_PRESSED)
+        kind = MouseKind::WheelUp;
+    else if (event.bstate & BUTTON5_PRESSED)
+        kind = MouseKind::WheelDown;
+    else if (event.bstate & REPORT_MOUSE_POSITION)
+        kind = MouseKind::Drag;
+    else
+        return std::nullopt;
+    return MouseEvent {kind, event.x, event.y};
+}
+
 bool fail(std::string& why, const char* reason)
 {
     why = reason;
@@ -176,6 +243,8 @@ bool open_editor_terminal(std::string& why, void (*ending)(int sig))
     if (!cup || cup == reinterpret_cast<char*>(-1))
         return fail(why, "TERM names a terminal that cannot place the cursor");
     leave_text = CANCEL;
+    leave_text += BRACKETED_PASTE_OFF;
+    leave_text += "\x1b[?1003l\x1b[?1002l\x1b[?1000l";
     for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"})
         add_leave(capability);
     arm_restore();
@@ -202,7 +271,38 @@ bool open_editor_terminal(std::string& why, void (*ending)(int sig))
         resize_to_terminal();
     shift_up_code = extended_key_code("kUP");
     shift_down_code = extended_key_code("kDN");
+    define_key("\x1b[200~", PASTE_START);
+    define_key("\x1b[201~", PASTE_END);
+    mouseinterval(0);
+    tty.write(BRACKETED_PASTE_ON);
     return true;
+}
+
+void set_editor_mouse(bool on)
+{
+    mouse_wanted = on;
+    mmask_t mask = on ? BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED | REPORT_MOUSE_POSITION
+                      : 0;
+    mousemask(mask, nullptr);
+}
+
+void send_to_clipboard(const std::string& text)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string sequence = "\x1b]52;c;";
+    for (std::size_t i = 0; i < text.size(); i += 3) {
+        unsigned n = unsigned(static_cast<unsigned char>(text[i])) << 16;
+        if (i + 1 < text.size())
+            n |= unsigned(static_cast<unsigned char>(text[i + 1])) << 8;
+        if (i + 2 < text.size())
+            n |= unsigned(static_cast<unsigned char>(text[i + 2]));
+        sequence += digits[(n >> 18) & 63];
+        sequence += digits[(n >> 12) & 63];
+        sequence += i + 1 < text.size() ? digits[(n >> 6) & 63] : '=';
+        sequence += i + 2 < text.size() ? digits[n & 63] : '=';
+    }
+    sequence += '\a';
+    tty.write(sequence);
 }
 
 void redraw_whole_terminal()
@@ -238,22 +338,35 @@ TerminalInput next_terminal_input()
             // so that the next refresh sets everything up again.
             endwin();
             arm_restore();
+            // Curses sets up its own modes again; bracketed paste and the mouse are ours.
+            tty.write(BRACKETED_PASTE_ON);
+            set_editor_mouse(mouse_wanted);
         }
         if (redraw_wanted) {
             redraw_wanted = 0;
             resize_to_terminal();
-            return {TerminalEvent::Redraw, {Key::Other}};
+            return {TerminalEvent::Redraw, {Key::Other}, {}, {}};
         }
         int code = wgetch(stdscr);
+        if (code == PASTE_START)
+            return read_paste();
+        if (code == KEY_MOUSE) {
+            std::optional<MouseEvent> mouse = mouse_event();
+            if (mouse)
+                return {TerminalEvent::Mouse, {Key::Other}, {}, *mouse};
+            continue;
+        }
+        if (code == PASTE_END)
+            continue;
         if (code != ERR)
-            return {TerminalEvent::Key, translate_key(code)};
+            return {TerminalEvent::Key, translate_key(code), {}, {}};
         pollfd ready[2] = {{tty.fd(), POLLIN, 0}, {terminal_signal_fd(), POLLIN, 0}};
         int n = poll(ready, 2, -1);
         if (n > 0 && ready[1].revents != 0)
             run_terminal_events();
         // Gone for good (a hang-up whose signal was ignored): nothing can be shown or typed.
         if (n > 0 && (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-            return {TerminalEvent::Closed, {Key::Other}};
+            return {TerminalEvent::Closed, {Key::Other}, {}, {}};
     }
 }
 

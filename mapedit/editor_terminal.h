@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "editor_state.h"
 #include "key_commands.h"
 #include "picture_layout.h"
 
@@ -23,6 +24,8 @@ void close_editor_terminal();
 // What woke the editor up.
 enum class TerminalEvent {
     Key,
+    Paste,  // a bracketed paste: its text, never keys
+    Mouse,  // a mouse report while capture is on
     Redraw, // a resize, or a continue after a stop: draw everything again
     Closed, // the terminal has gone
 };
@@ -30,7 +33,15 @@ enum class TerminalEvent {
 struct TerminalInput {
     TerminalEvent event;
     KeyPress press;
+    std::string text;       // for Paste
+    MouseEvent mouse {};    // for Mouse
 };
+
+// Mouse reports on (clicks, drags, the wheel) or off, as the user wants them.
+void set_editor_mouse(bool on);
+
+// Puts text on the terminal's clipboard (OSC 52), for a terminal that takes it.
+void send_to_clipboard(const std::string& text);
 
 // Waits for the next key or redraw request; a resize has been given to curses
 // when it returns.

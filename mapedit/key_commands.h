@@ -63,6 +63,12 @@ enum class Command {
     PreviousDifference,
     Redraw,
     ToggleReloads,
+    Copy,
+    Paste,
+    Repeat,
+    GoToCell,
+    ToggleMouse,
+    WriteImage,
 };
 
 struct KeyCommand {

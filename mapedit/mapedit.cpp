@@ -2,6 +2,7 @@
 // them back into the file, changing only the values that changed.
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "program_start.h"
 #include "raw_file.h"
 #include "recovery_file.h"
+#include "screen_layout.h"
 #include "terminal_signals.h"
 
 namespace {
@@ -75,6 +77,8 @@ void load_reference(const char* path)
     reference.fuel = reference_source.fuel.full();
     MapTables tables {reference_source.timing.table, reference_source.fuel.table};
     reference.bytes = bytes_of(tables);
+    if (reference_source.kind == SourceKind::Image)
+        reference.image = reference_source.image;
     state.reference = reference;
 }
 
@@ -143,11 +147,24 @@ int main(int argc, char** argv)
     EditorScreen screen;
     screen.start_colors();
     bool braille = terminal_shows_braille();
+    // Mouse capture breaks selecting text with the mouse (over ssh, say): it may be left off.
+    const char* mouse = std::getenv("MAPTOOLS_MOUSE");
+    state.mouse = !(mouse && std::strcmp(mouse, "off") == 0);
+    bool mouse_on = !state.mouse;
     for (;;) {
+        if (state.mouse != mouse_on) {
+            mouse_on = state.mouse;
+            set_editor_mouse(mouse_on);
+        }
+        TerminalSize size = editor_terminal_size();
         try {
-            screen.draw(state, editor_terminal_size(), braille);
+            screen.draw(state, size, braille);
         } catch (const std::bad_alloc&) {
             state.message = "Out of memory: the screen may be behind";
+        }
+        if (!state.clipboard.empty()) {
+            send_to_clipboard(state.clipboard);
+            state.clipboard.clear();
         }
         TerminalInput input = next_terminal_input();
         if (input.event == TerminalEvent::Closed) {
@@ -160,6 +177,10 @@ int main(int argc, char** argv)
                                         : std::string("The terminal has gone; the unsaved changes could not be kept");
             fatal_host_error(EIO, message.c_str());
         }
+        if (input.event == TerminalEvent::Paste)
+            handle_paste(state, input.text);
+        if (input.event == TerminalEvent::Mouse)
+            handle_mouse(state, input.mouse, screen_layout(size.columns, size.rows, cell_aspect(size)));
         if (input.event != TerminalEvent::Key)
             continue;
         // A signal that ends the editor waits for the key's work to be whole.

@@ -215,6 +215,12 @@ TEST(KeyCommands, KeysAndCharactersMapToCommands)
         {{Key::Character, '?'}, Command::Help, 0},
         {{Key::Character, 'g'}, Command::ToggleOrientation, 0},
         {{Key::Character, 'n'}, Command::NextDifference, 0},
+        {{Key::Character, 'y'}, Command::Copy, 0},
+        {{Key::Character, 'p'}, Command::Paste, 0},
+        {{Key::Character, '.'}, Command::Repeat, 0},
+        {{Key::Character, ':'}, Command::GoToCell, 0},
+        {{Key::Character, 'm'}, Command::ToggleMouse, 0},
+        {{Key::Character, 'W'}, Command::WriteImage, 0},
         {{Key::Character, 'N'}, Command::PreviousDifference, 0},
 
         {{Key::Character, 'x'}, Command::None, 0},
@@ -272,6 +278,7 @@ void press(EditorState& state, const std::string& keys, EditorAction* last = nul
         {"<up>", Key::Up},       {"<down>", Key::Down},   {"<left>", Key::Left},     {"<right>", Key::Right},
         {"<S-down>", Key::ShiftDown}, {"<S-right>", Key::ShiftRight}, {"<tab>", Key::Tab}, {"<esc>", Key::Escape},
         {"<enter>", Key::Enter}, {"<bs>", Key::Backspace}, {"<end>", Key::End},    {"<pgdn>", Key::PageDown},
+        {"<S-up>", Key::ShiftUp}, {"<home>", Key::Home},
     };
     for (std::size_t i = 0; i < keys.size();) {
         KeyPress key {Key::Character, static_cast<unsigned char>(keys[i])};
@@ -438,6 +445,151 @@ TEST_F(EditorKeys, OperationsActOnTheCursorCellAndSayWhatClamped)
         EXPECT_EQ(state.message, c.message);
     }
     EXPECT_EQ(read_file(path_), map_text()) << "nothing to save writes nothing";
+}
+
+// Keys, then the timing table's first three rows and columns (10 + r + c at
+// start), the selection and the message.
+TEST_F(EditorKeys, CopyPasteRepeatUndoAndTheirSelection)
+{
+    struct Case {
+        const char* name;
+        const char* keys;
+        std::vector<int> cells; // rows 0 to 2, columns 0 to 2
+        const char* selection;  // "r,c-r,c", or "" for none
+        const char* message;
+    };
+    const Case cases[] = {
+        {"copy a block and paste it to the right", "v<right><down>y<esc><right>p",
+         {0x10, 0x11, 0x12, 0x11, 0x12, 0x10, 0x12, 0x13, 0x11}, "", "Pasted 2 by 2: 4 cells changed"},
+        {"a paste at the edge is clipped", "v<right><down>y<esc><end><pgdn>p", {0x10, 0x11, 0x12, 0x11, 0x12, 0x13, 0x12, 0x13, 0x14},
+         "", "Pasted 1 by 1: 1 cell changed, 3 values beyond the table's edge left out"},
+        {"a paste is one undo step, and the undo selects it", "ffy<right><down>p<home>u",
+         {0xFF, 0x11, 0x12, 0x11, 0x12, 0x13, 0x12, 0x13, 0x14}, "", "Undone: 1 cell"},
+        {"paste without a copy", "p", {0x10, 0x11, 0x12, 0x11, 0x12, 0x13, 0x12, 0x13, 0x14}, "",
+         "Nothing copied yet (y copies)"},
+        {". repeats an amount on the new selection", "o+10<enter><down>v<right>.",
+         {0x20, 0x11, 0x12, 0x21, 0x22, 0x13, 0x12, 0x13, 0x14}, "1,0-1,1", "Added +10: 2 cells changed"},
+        {". repeats a percentage", "%+50<enter><right>.", {0x18, 0x1A, 0x12, 0x11, 0x12, 0x13, 0x12, 0x13, 0x14}, "",
+         "Changed by +50 %: 1 cell changed"},
+        {". repeats two typed digits", "7f<down>.", {0x7F, 0x11, 0x12, 0x7F, 0x12, 0x13, 0x12, 0x13, 0x14}, "",
+         "Set to 7F: 1 cell changed"},
+        {"nothing to repeat", ".", {0x10, 0x11, 0x12, 0x11, 0x12, 0x13, 0x12, 0x13, 0x14}, "", "Nothing to repeat yet"},
+        {"undo gives the selection back", "v<right><right><down>=00<enter><esc><pgdn>u",
+         {0x10, 0x11, 0x12, 0x11, 0x12, 0x13, 0x12, 0x13, 0x14}, "0,0-1,2", "Undone: 6 cells"},
+        {"redo too", "v<down>=00<enter><esc>u<right>" "\x12", {0x00, 0x11, 0x12, 0x00, 0x12, 0x13, 0x12, 0x13, 0x14},
+         "0,0-1,0", "Redone: 2 cells"},
+        {"try 103 instead of 105: u, %, Up, edit, Enter", "%105<enter>u%<up><bs><bs>03<enter>",
+         {0x10, 0x11, 0x12, 0x11, 0x12, 0x13, 0x12, 0x13, 0x14}, "", "Scaled to 103 %: nothing changed"},
+        {"Up goes back through the answers, Down forward to an empty line", "o+1<enter>o+2<enter>o<up><up><down><enter>",
+         {0x15, 0x11, 0x12, 0x11, 0x12, 0x13, 0x12, 0x13, 0x14}, "", "Added +2: 1 cell changed"},
+        {"Down past the newest answer is empty", "o+1<enter>o<up><down><enter>",
+         {0x11, 0x11, 0x12, 0x11, 0x12, 0x13, 0x12, 0x13, 0x14}, "", "Not an amount from -FF to +FF: "},
+        {"each prompt keeps its own answers", "=20<enter>o<up><enter>",
+         {0x20, 0x11, 0x12, 0x11, 0x12, 0x13, 0x12, 0x13, 0x14}, "", "Not an amount from -FF to +FF: "},
+        {"go to a row and column", ":2 1<enter>00", {0x10, 0x11, 0x12, 0x11, 0x12, 0x13, 0x12, 0x00, 0x14}, "", ""},
+        {"go to an address", ":0x0C1B<enter>00", {0x10, 0x00, 0x12, 0x11, 0x12, 0x13, 0x12, 0x13, 0x14}, "", ""},
+        {"go to nowhere", ":14 0<enter>", {0x10, 0x11, 0x12, 0x11, 0x12, 0x13, 0x12, 0x13, 0x14}, "",
+         "Not a cell: row and column (5 6) or an address (0x0C4A): 14 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorState state;
+        ASSERT_FALSE(state.session.open(path_).failed());
+        press(state, c.keys);
+        std::vector<int> cells;
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col)
+                cells.push_back(state.session.byte({MapTable::Timing, r, col}));
+        EXPECT_EQ(cells, c.cells);
+        std::string selection;
+        if (state.selecting) {
+            Selection s = active_selection(state);
+            selection = std::to_string(s.first_row) + "," + std::to_string(s.first_column) + "-" +
+                        std::to_string(s.last_row) + "," + std::to_string(s.last_column);
+        }
+        EXPECT_EQ(selection, c.selection);
+        EXPECT_EQ(state.message, c.message);
+    }
+}
+
+TEST_F(EditorKeys, AGoToReachesEitherTable)
+{
+    EXPECT_EQ(parse_cell("3 4", MapTable::Fuel), (Cell {MapTable::Fuel, 3, 4}));
+    EXPECT_EQ(parse_cell(" 13,14 ", MapTable::Timing), (Cell {MapTable::Timing, 13, 14}));
+    EXPECT_EQ(parse_cell("0x0EB9", MapTable::Timing), (Cell {MapTable::Fuel, 0, 1}));
+    EXPECT_EQ(parse_cell("0x0F08", MapTable::Timing), (Cell {MapTable::Fuel, 8, 8}));
+    for (const char* text : {"9 0", "0 9", "1", "1 2 3", "0x0F09", "0x0C19", "a b", "", "0x"}) {
+        EXPECT_EQ(parse_cell(text, MapTable::Fuel), std::nullopt) << text;
+    }
+    press(state_, ":0x0EC3<enter>");
+    EXPECT_EQ(state_.cursor, (Cell {MapTable::Fuel, 1, 2}));
+    press(state_, "<tab>");
+    EXPECT_EQ(state_.cursor, (Cell {MapTable::Timing, 0, 0})) << "Tab goes back where the timing table was left";
+    EXPECT_EQ(default_image_name("/a.b/map.txt"), "/a.b/map.hex");
+    EXPECT_EQ(default_image_name("/a.b/map"), "/a.b/map.hex");
+    EXPECT_EQ(default_image_name(".map"), ".map.hex");
+}
+
+TEST_F(EditorKeys, APasteFillsFromTheCursorAndNeverRunsKeys)
+{
+    press(state_, "<tab><down><right>");
+    handle_paste(state_, "01 02 03\r\nq 05");
+    EXPECT_EQ(state_.message,
+              "Paste refused: \"q\" on line 2 is no hexadecimal value from 00 to FF; nothing changed");
+    EXPECT_FALSE(state_.session.unsaved()) << "nothing of a refused paste";
+    handle_paste(state_, "01 02 03\r\n04\t05\n");
+    EXPECT_EQ(state_.message, "Pasted 2 by 3: 5 cells changed");
+    EXPECT_EQ(fuel(1, 1), 0x01);
+    EXPECT_EQ(fuel(1, 3), 0x03);
+    EXPECT_EQ(fuel(2, 2), 0x05);
+    EXPECT_EQ(fuel(2, 3), 0x53) << "a short row leaves the rest";
+    press(state_, "u");
+    EXPECT_FALSE(state_.session.unsaved()) << "one undo step";
+    press(state_, "o");
+    handle_paste(state_, "10");
+    EXPECT_EQ(state_.message, "Paste ignored: finish the prompt first");
+    EXPECT_EQ(state_.prompt, Prompt::AddAmount);
+}
+
+TEST_F(EditorKeys, MouseClicksMoveDragsSelectTheWheelTurnsTheGraph)
+{
+    ScreenLayout layout = screen_layout(100, 40);
+    ASSERT_TRUE(layout.fits);
+    int fuel_x = layout.fuel.left + GRID_LABEL_COLUMNS, fuel_y = layout.fuel.top + GRID_HEADER_ROWS;
+    struct Step {
+        MouseKind kind;
+        int column, row;
+        Cell cursor;
+        const char* selection;
+    };
+    const Step steps[] = {
+        {MouseKind::Press, GRID_LABEL_COLUMNS + 3 * 4 + 1, GRID_HEADER_ROWS + 2, {MapTable::Timing, 2, 4}, ""},
+        {MouseKind::Release, GRID_LABEL_COLUMNS + 3 * 4 + 1, GRID_HEADER_ROWS + 2, {MapTable::Timing, 2, 4}, ""},
+        // the difference mark's column belongs to the value after it
+        {MouseKind::Press, fuel_x + 3 * 2, fuel_y + 1, {MapTable::Fuel, 1, 2}, ""},
+        {MouseKind::Drag, fuel_x + 3 * 4 + 2, fuel_y + 3, {MapTable::Fuel, 3, 4}, "1,2-3,4"},
+        {MouseKind::Drag, 1, GRID_HEADER_ROWS, {MapTable::Fuel, 3, 4}, "1,2-3,4"}, // off the table: stays
+        {MouseKind::Release, 0, 0, {MapTable::Fuel, 3, 4}, "1,2-3,4"},
+        {MouseKind::Drag, fuel_x, fuel_y, {MapTable::Fuel, 3, 4}, "1,2-3,4"}, // no button down
+        {MouseKind::Press, 0, 0, {MapTable::Fuel, 3, 4}, "1,2-3,4"},           // the row labels: nothing
+        {MouseKind::Press, fuel_x + 1, fuel_y, {MapTable::Fuel, 0, 0}, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "mouse " << int(step.kind) << " at " << step.column << ", " << step.row);
+        handle_mouse(state_, {step.kind, step.column, step.row}, layout);
+        EXPECT_EQ(state_.cursor, step.cursor);
+        std::string selection;
+        if (state_.selecting) {
+            Selection s = active_selection(state_);
+            selection = std::to_string(s.first_row) + "," + std::to_string(s.first_column) + "-" +
+                        std::to_string(s.last_row) + "," + std::to_string(s.last_column);
+        }
+        EXPECT_EQ(selection, step.selection);
+    }
+    handle_mouse(state_, {MouseKind::WheelDown, layout.graph.left + 1, layout.graph.top + 1}, layout);
+    EXPECT_EQ(state_.orientation, CurveOrientation::PerRow);
+    handle_mouse(state_, {MouseKind::WheelDown, 1, 1}, layout);
+    EXPECT_EQ(state_.orientation, CurveOrientation::PerRow) << "the wheel elsewhere does nothing";
 }
 
 TEST_F(EditorKeys, GridTitlesNameTheFilesSafely)

@@ -310,6 +310,71 @@ TEST(MapeditTerminal, CtrlSAndCtrlQReachTheEditor)
     EXPECT_NE(read_file(map).find("Timing\r\n42 0x11"), std::string::npos) << read_file(map);
 }
 
+// Through a real terminal: a bracketed paste is values and never keys, mouse
+// reports move and select, a copy reaches the clipboard, W writes what
+// mapmerge would.
+TEST(MapeditTerminal, PasteMouseClipboardAndImage)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    // A base image of zeros.
+    std::string empty_image;
+    for (int address = 0; address < 4096; address += 16) {
+        char record[64];
+        int sum = 16 + (address >> 8) + (address & 0xFF);
+        std::snprintf(record, sizeof record, ":10%04X00%s%02X\r\n", address, std::string(32, '0').c_str(),
+                      (0x100 - sum % 0x100) % 0x100);
+        empty_image += record;
+    }
+    empty_image += ":00000001FF\r\n";
+    std::string base = dir.file("stock.hex", empty_image);
+    EditorPane pane(dir, map + " " + base, 100, 30);
+    const TmuxSession& tmux = pane.tmux();
+    tmux.command("set-option -s set-clipboard on");
+    wait_for(tmux, "Timing row 0 col 0");
+
+    // q and w in a paste are no keys: the paste is refused whole.
+    tmux.command("set-buffer -b p " + std::string("'01 02\tq\nw 03'"));
+    tmux.command("paste-buffer -p -b p -t view");
+    wait_for(tmux, "Paste refused");
+    tmux.command("set-buffer -b p " + std::string("'A1 A2\tA3\r\nA4 A5'"));
+    tmux.command("paste-buffer -p -b p -t view");
+    wait_for(tmux, "Pasted 2 by 3: 5 cells changed");
+    EXPECT_TRUE(has(timing_line(tmux.capture(), 0), " 0*A1*A2*A3*")) << tmux.capture();
+
+    // A click on timing cell (3, 4), then a drag to (4, 6); X10 reports count from 1, plus 32.
+    auto report = [&](int button, int column, int row) {
+        char hex[64];
+        std::snprintf(hex, sizeof hex, "1b 5b 4d %02x %02x %02x", 32 + button, 33 + column, 33 + row);
+        tmux.send_keys(std::string("-H ") + hex);
+    };
+    report(0, 2 + 3 * 4 + 1, 2 + 3);
+    report(3, 2 + 3 * 4 + 1, 2 + 3);
+    wait_for(tmux, "Timing row 3 col 4");
+    report(0, 2 + 3 * 4 + 1, 2 + 3);
+    report(32, 2 + 3 * 6 + 1, 2 + 4);
+    report(3, 2 + 3 * 6 + 1, 2 + 4);
+    wait_for(tmux, "Timing row 4 col 6  0x0C5C  1A = 26  opened 1A  ref 00 +1A  sel 2x3");
+    tmux.send_keys("y");
+    wait_for(tmux, "Copied 2 by 3");
+    ASSERT_TRUE(tmux.wait_for_screen([&](const std::string&) { return !tmux.command("show-buffer").empty(); }));
+    EXPECT_EQ(tmux.command("show-buffer"), "17\t18\t19\n18\t19\t1A\n");
+
+    tmux.send_keys("W");
+    wait_for(tmux, "write the image to (Enter:");
+    tmux.send_keys("-l " + base.substr(0, base.size() - 9) + "/./stock.hex");
+    tmux.send_keys("Enter");
+    wait_for(tmux, "is the base image");
+    tmux.send_keys("W Enter");
+    wait_for(tmux, "Wrote");
+    tmux.send_keys("q");
+    pane.expect_restored("status=0");
+    ProgramRun merged = run_program(MAPMERGE_PATH, {base, map});
+    EXPECT_EQ(merged.status, 0);
+    EXPECT_EQ(read_file(dir.path() + "/map.hex"), merged.out);
+    EXPECT_EQ(read_file(base), empty_image) << "the base stays as it was";
+}
+
 TEST(MapeditTerminal, CompareViewMarksTheCellsThatDiffer)
 {
     ScratchDir dir;

@@ -27,6 +27,8 @@ public:
     // program's, which stays the one captured and sent keys.
     void split(bool beside) const;
     void pipe_output_to(const std::string& path) const;
+    // Any other tmux command on this server, such as "show-buffer"; its output.
+    std::string command(const std::string& arguments) const { return run(arguments); }
     // Lets a held command run.
     void start() const;
     // Closes the window, as a user closing the terminal: its programs get a hang-up.
