@@ -213,19 +213,18 @@ const Edit edits[] = {
     {"every cell to 00", [](Cell, int) { return 0; }},
 };
 
-void for_each_cell(const std::function<void(Cell)>& visit)
+// Both tables' cells, timing first.
+void for_every_cell(const std::function<void(Cell)>& visit)
 {
-    for (MapTable table : {MapTable::Timing, MapTable::Fuel})
-        for (int r = 0; r < table_rows(table); ++r)
-            for (int c = 0; c < table_columns(table); ++c)
-                visit({table, r, c});
+    for (MapTable table : MAP_TABLES)
+        for_each_cell(table, visit);
 }
 
 // The new text is the old one with each changed field replaced by two digits.
 void expect_only_changed_fields_differ(const MapDocument& document, const MapBytes& bytes, const std::string& text)
 {
     std::vector<Cell> changed;
-    for_each_cell([&](Cell c) {
+    for_every_cell([&](Cell c) {
         if (bytes.get(c) != image_byte(document.tables.value(c)))
             changed.push_back(c);
     });
@@ -266,7 +265,7 @@ TEST(MapDocument, FieldsHoldTheValuesAsWritten)
         ASSERT_FALSE(parse_map_document(file.text, document).failed());
         EXPECT_EQ(document.bytes, file.text);
         std::set<std::size_t> begins;
-        for_each_cell([&](Cell c) {
+        for_every_cell([&](Cell c) {
             std::string_view written = document.field_text(c);
             ASSERT_FALSE(written.empty());
             HexField field = scan_hex_field(written, 0, 2);
@@ -302,7 +301,7 @@ TEST(MapWriter, KeepsEveryOtherByteAndReadsBackAsEdited)
         for (const Edit& edit : edits) {
             SCOPED_TRACE(std::string(file.name) + ", " + edit.name);
             MapBytes bytes = bytes_of(document.tables);
-            for_each_cell([&](Cell c) { bytes.set(c, static_cast<std::uint8_t>(edit.value(c, bytes.get(c)))); });
+            for_every_cell([&](Cell c) { bytes.set(c, static_cast<std::uint8_t>(edit.value(c, bytes.get(c)))); });
 
             std::string text = write_map_text(document, bytes);
             expect_only_changed_fields_differ(document, bytes, text);
@@ -312,7 +311,7 @@ TEST(MapWriter, KeepsEveryOtherByteAndReadsBackAsEdited)
             // mapmerge changes the edited bytes and their three mirrors, no other.
             EpromImage after = merged(dir, text);
             std::set<std::size_t> changed;
-            for_each_cell([&](Cell c) {
+            for_every_cell([&](Cell c) {
                 if (bytes.get(c) != image_byte(document.tables.value(c)))
                     for (std::size_t quarter = 0; quarter < 4; ++quarter)
                         changed.insert(cell_address(c) - quarter * QUARTER_BYTES);
@@ -449,7 +448,7 @@ TEST(MapDocument, ReadsTheRowsMapmergeReads)
                 continue;
             ASSERT_EQ(document.tables.timing, merged.timing.table) << "cut after " << size << " bytes";
             ASSERT_EQ(document.tables.fuel, merged.fuel.table) << "cut after " << size << " bytes";
-            for_each_cell([&](Cell c) {
+            for_every_cell([&](Cell c) {
                 std::string_view written = document.field_text(c);
                 HexField field = scan_hex_field(written, 0, 2);
                 ASSERT_EQ(field.value, document.tables.value(c)) << "cut after " << size << " bytes";
