@@ -93,8 +93,11 @@ std::string map_text_rows(const MapText& map, MapTable table, int from, int to)
     const auto& value = table == MapTable::Timing ? map.timing : map.fuel;
     std::string text;
     for (int r = from; r < to; ++r) {
-        for (int c = 0; c < table_columns(table); ++c)
-            text += (c ? " " : "") + map.written(value(r, c));
+        for (int c = 0; c < table_columns(table); ++c) {
+            if (c > 0)
+                text += ' ';
+            text += map.written(value(r, c));
+        }
         if (map.note)
             text += map.note(table, r);
         text += map.end;
