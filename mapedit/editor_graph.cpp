@@ -13,7 +13,7 @@ constexpr int COLUMN_CURVE_COLOR = curve_color(1);
 constexpr std::int16_t TIMING_GRID_STEP = GRAPH_TOP_VALUE / 8;
 constexpr int TIMING_SCALE_STEP = 16;
 
-void clear(GraphicsSurface& surface)
+void clear_surface(GraphicsSurface& surface)
 {
     gfx_set_mode(surface, MODE_HIRES);
     gfx_set_color(surface, ROW_CURVE_COLOR);
@@ -79,7 +79,7 @@ bool reference_changed(EditorGraph& graph, std::vector<std::int16_t> inputs, con
 void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable* reference,
                     CurveOrientation orientation, int row, int column)
 {
-    clear(graph.plain);
+    clear_surface(graph.plain);
     draw_fuel_graph(graph.plain, table, orientation, HIRES_WIDTH, HIRES_HEIGHT);
     // Drawn once more, last, so that it owns every pixel it shares with others.
     int n = orientation == CurveOrientation::PerColumn ? column : row;
@@ -88,7 +88,7 @@ void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable*
     graph.highlighted_curve = n;
     graph.has_reference = reference != nullptr;
     if (reference && reference_changed(graph, {0, static_cast<std::int16_t>(orientation)}, *reference)) {
-        clear(graph.reference);
+        clear_surface(graph.reference);
         draw_fuel_graph(graph.reference, *reference, orientation, HIRES_WIDTH, HIRES_HEIGHT);
     }
 }
@@ -106,7 +106,7 @@ void draw_timing_view(EditorGraph& graph, const TimingTable& table, const Timing
                       int column)
 {
     int top = timing_scale_top(table, reference);
-    clear(graph.plain);
+    clear_surface(graph.plain);
     draw_timing_frame(graph.plain);
     draw_timing_curves(graph.plain, table, row, column, top);
     graph.highlighted_curve = ROW_CURVE_COLOR - curve_color(0);
@@ -114,7 +114,7 @@ void draw_timing_view(EditorGraph& graph, const TimingTable& table, const Timing
     std::vector<std::int16_t> inputs {1, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column),
                                       static_cast<std::int16_t>(top)};
     if (reference && reference_changed(graph, std::move(inputs), *reference)) {
-        clear(graph.reference);
+        clear_surface(graph.reference);
         draw_timing_curves(graph.reference, *reference, row, column, top);
     }
 }

@@ -69,7 +69,7 @@ void TerminalSession::quiet_modes()
     tty_.set_modes(quiet);
 }
 
-void TerminalSession::reenter()
+void TerminalSession::reenter_picture_screen()
 {
     if (screen_ != SCREEN_TAKEN_DOWN || !tty_.save_modes())
         return;
@@ -81,7 +81,7 @@ void TerminalSession::reenter()
 
 void TerminalSession::reenter_hook(void* context)
 {
-    static_cast<TerminalSession*>(context)->reenter();
+    static_cast<TerminalSession*>(context)->reenter_picture_screen();
 }
 
 void TerminalSession::redraw_hook(void* context)

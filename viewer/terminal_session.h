@@ -59,7 +59,7 @@ private:
 
     bool catch_signals();
     void quiet_modes();
-    void reenter();
+    void reenter_picture_screen();
     void keep_way_back();
     static void restore_in_handler(void* context);
     static void reenter_hook(void* context);
