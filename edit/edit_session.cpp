@@ -23,6 +23,8 @@ Failure EditSession::open(const std::string& path)
     history_ = EditHistory {};
     last_.clear();
     refused_over_.reset();
+    folder_refused_ = false;
+    in_place_allowed_ = false;
     return {};
 }
 
@@ -122,14 +124,40 @@ Failure EditSession::save(bool over_changes)
         Failure error = read_back(write_map_text(document_, bytes_), document_, bytes_, saved);
         if (error.failed())
             return error;
-        error = replace_file(path_, saved.bytes);
-        if (error.failed())
-            return error;
+        SaveOutcome outcome = save_file(path_, saved.bytes, in_place_allowed_);
+        folder_refused_ = outcome.folder_refused;
+        if (outcome.failure.failed())
+            return outcome.failure;
         document_ = std::move(saved);
         refused_over_.reset();
         return {};
     } catch (const std::bad_alloc&) {
         // Said plainly: the host's text ("Cannot allocate memory") reads as a fault of ours.
+        Failure failure;
+        failure.code = ENOMEM;
+        failure.message = "Could not save: out of memory";
+        return failure;
+    }
+}
+
+Failure EditSession::save_as(const std::string& path)
+{
+    try {
+        MapDocument saved;
+        Failure error = read_back(write_map_text(document_, bytes_), document_, bytes_, saved);
+        if (error.failed())
+            return error;
+        error = save_new_file(path, saved.bytes);
+        if (error.failed())
+            return error;
+        std::string new_path = path;
+        path_ = std::move(new_path);
+        document_ = std::move(saved);
+        refused_over_.reset();
+        folder_refused_ = false;
+        in_place_allowed_ = false;
+        return {};
+    } catch (const std::bad_alloc&) {
         Failure failure;
         failure.code = ENOMEM;
         failure.message = "Could not save: out of memory";

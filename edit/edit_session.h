@@ -63,8 +63,8 @@ public:
     // is gone or cannot be read. Compared block by block, never copied.
     bool changed_on_disk() const;
 
-    // Writes the changed values into the file: write_map_text, check_read_back,
-    // replace_file. When changed_on_disk() it refuses once ("Could not save:
+    // Writes the changed values into the file: write_map_text, read_back,
+    // save_file (which keeps what the file was). When changed_on_disk() it refuses once ("Could not save:
     // the file changed since it was read; saving again writes over it"): the
     // next save over the same bytes writes, as does one with over_changes. A
     // file removed meanwhile is written anew. On failure nothing is
@@ -73,6 +73,17 @@ public:
     // the new file; the history stays, so an undo after a save makes the
     // bytes unsaved again. The new text is held once besides the document.
     Failure save(bool over_changes = false);
+
+    // Whether the last save failed because the folder will not take a new file
+    // (see save_file); allow_in_place() then lets this and every later save of
+    // the session write the file in place, which is not atomic.
+    bool save_needs_in_place() const { return folder_refused_; }
+    void allow_in_place() { in_place_allowed_ = true; }
+
+    // Writes the edited text as a new file at path, which the session edits
+    // from then on; never over a file that exists. On failure the session is
+    // as it was.
+    Failure save_as(const std::string& path);
 
 private:
     // What a file held, by its size and a hash of its bytes.
@@ -92,4 +103,6 @@ private:
     EditHistory history_;
     EditStep last_;
     std::optional<DiskPrint> refused_over_; // what the file held when a save last refused to write over it
+    bool folder_refused_ = false;
+    bool in_place_allowed_ = false;
 };

@@ -43,16 +43,9 @@ std::vector<std::string> state_folders()
 std::vector<std::string> base_places(const std::string& path, std::vector<std::string>& dirs)
 {
     std::vector<std::string> places {path + RECOVERY_SUFFIX};
-    dirs = state_folders();
-    if (dirs.empty())
-        return places;
-    char whole[PATH_MAX];
-    std::string name = realpath(path.c_str(), whole) ? whole : path;
-    for (char& c : name) {
-        if (c == '/')
-            c = '%';
-    }
-    places.push_back(dirs.back() + "/" + name + RECOVERY_SUFFIX);
+    std::string in_state = state_place(path, RECOVERY_SUFFIX, dirs);
+    if (!in_state.empty())
+        places.push_back(in_state);
     return places;
 }
 
@@ -79,6 +72,20 @@ bool write_place(const char* place, const MapDocument& document, const MapBytes&
     return close(fd) == 0 && written;
 }
 
+}
+
+std::string state_place(const std::string& path, const char* suffix, std::vector<std::string>& folders)
+{
+    folders = state_folders();
+    if (folders.empty())
+        return "";
+    char whole[PATH_MAX];
+    std::string name = realpath(path.c_str(), whole) ? whole : path;
+    for (char& c : name) {
+        if (c == '/')
+            c = '%';
+    }
+    return folders.back() + "/" + name + suffix;
 }
 
 void RecoveryFile::prepare(const std::string& path, const std::string& reusable)

@@ -12,6 +12,12 @@
 
 constexpr char RECOVERY_SUFFIX[] = ".mapedit-recovery";
 
+// The place under the state folder for a file kept for the map at path
+// (its whole path with each / as %, then suffix), and the folders to make
+// for it, outermost first; empty when there is no state folder (no
+// XDG_STATE_HOME nor HOME).
+std::string state_place(const std::string& path, const char* suffix, std::vector<std::string>& folders);
+
 class RecoveryFile {
 public:
     // Works out the places for the map at path, from the environment as it is

@@ -17,6 +17,7 @@ constexpr int TIMING_CELLS = table_cells(MapTable::Timing);
 constexpr int CELL_COUNT = TIMING_CELLS + table_cells(MapTable::Fuel);
 constexpr std::size_t MAX_TYPED = 12;
 constexpr std::size_t MAX_NAME = 1024;
+constexpr std::size_t MAX_PATH_TYPED = 4096;
 
 // Every cell in one order, timing first, row by row: for stepping through differences.
 Cell cell_at(int index)
@@ -187,6 +188,24 @@ void next_difference(EditorState& state, int direction)
     state.message = "No differences from the reference";
 }
 
+void start_prompt(EditorState& state, Prompt prompt);
+
+// How long an answer may grow: a name or a path, else a number.
+std::size_t typed_limit(Prompt prompt)
+{
+    return prompt == Prompt::SaveAsPath ? MAX_PATH_TYPED : prompt == Prompt::ImageName ? MAX_NAME : MAX_TYPED;
+}
+
+// After a save: the outcome, and a restored recovery file has done its work.
+void saved(EditorState& state, const Failure& error, const std::string& done)
+{
+    state.message = error.failed() ? error.text() : done;
+    if (!error.failed() && !state.restored_from.empty()) {
+        unlink(state.restored_from.c_str());
+        state.restored_from.clear();
+    }
+}
+
 void save(EditorState& state)
 {
     if (!state.session.unsaved()) {
@@ -194,11 +213,37 @@ void save(EditorState& state)
         return;
     }
     Failure error = state.session.save();
-    state.message = error.failed() ? error.text() : "Saved " + state.session.path();
-    if (!error.failed() && !state.restored_from.empty()) {
-        unlink(state.restored_from.c_str());
-        state.restored_from.clear();
+    if (error.failed() && state.session.save_needs_in_place()) {
+        // Asked once: a yes holds for the rest of the session.
+        state.prompt = Prompt::ConfirmInPlace;
+        state.typed.clear();
+        return;
     }
+    saved(state, error, "Saved " + state.session.path());
+}
+
+void answer_in_place(EditorState& state, KeyPress press)
+{
+    state.prompt = Prompt::None;
+    int c = press.key == Key::Character ? press.character : 0;
+    if (c == 'y') {
+        state.session.allow_in_place();
+        save(state);
+    } else if (c == 'S') {
+        start_prompt(state, Prompt::SaveAsPath);
+    } else {
+        state.message = "Not saved: the file is as it was";
+    }
+}
+
+void save_as(EditorState& state)
+{
+    state.prompt = Prompt::None;
+    if (state.typed.empty()) {
+        state.message = "Not saved: no path given";
+        return;
+    }
+    saved(state, state.session.save_as(state.typed), "Saved as " + state.typed);
 }
 
 void answer_restore(EditorState& state, KeyPress press)
@@ -268,6 +313,10 @@ void finish_prompt(EditorState& state)
             go_to(state, *cell);
         return;
     }
+    if (prompt == Prompt::SaveAsPath) {
+        save_as(state);
+        return;
+    }
     if (prompt == Prompt::ImageName) {
         write_image(state, state.typed.empty() ? default_image_name(state.session.path()) : state.typed);
         return;
@@ -301,6 +350,10 @@ EditorAction prompt_key(EditorState& state, KeyPress press)
         answer_restore(state, press);
         return EditorAction::None;
     }
+    if (state.prompt == Prompt::ConfirmInPlace) {
+        answer_in_place(state, press);
+        return EditorAction::None;
+    }
     if (state.prompt == Prompt::ConfirmQuit) {
         state.prompt = Prompt::None;
         int c = press.key == Key::Character ? press.character : 0;
@@ -323,9 +376,14 @@ EditorAction prompt_key(EditorState& state, KeyPress press)
             state.typed.pop_back();
     } else if (press.key == Key::Up || press.key == Key::Down) {
         recall_answer(state, press.key == Key::Up ? -1 : 1);
+    } else if (state.prompt == Prompt::SaveAsPath) {
+        // A path may hold blanks and UTF-8, not control characters.
+        if (press.key == Key::Character && press.character >= ' ' && press.character != 0x7F &&
+            press.character < 0x100 && state.typed.size() < typed_limit(state.prompt))
+            state.typed += static_cast<char>(press.character);
     } else if (press.key == Key::Character && press.character >= ' ' && press.character < 0x7F &&
                (press.character != ' ' || state.prompt == Prompt::GoToCell || state.prompt == Prompt::ImageName) &&
-               state.typed.size() < (state.prompt == Prompt::ImageName ? MAX_NAME : MAX_TYPED)) {
+               state.typed.size() < typed_limit(state.prompt)) {
         state.typed += static_cast<char>(press.character);
     }
     return EditorAction::None;
@@ -483,6 +541,9 @@ EditorAction run_command(EditorState& state, KeyCommand command)
     case Command::Save:
         save(state);
         break;
+    case Command::SaveAs:
+        start_prompt(state, Prompt::SaveAsPath);
+        break;
     case Command::Redraw:
         return EditorAction::Redraw;
     case Command::Copy:
@@ -567,6 +628,11 @@ std::string status_line(const EditorState& state)
     case Prompt::ImageName:
         return "Save, then write the image to (Enter: " + shown_name(default_image_name(state.session.path())) +
                "): " + shown_name(state.typed) + "_";
+    case Prompt::ConfirmInPlace:
+        return "The folder will not take a new file. y writes the file in place (not atomic: a crash meanwhile "
+               "can leave it half written), S saves as another file, any other key leaves it";
+    case Prompt::SaveAsPath:
+        return "Save as (a path; Esc cancels), Enter: " + state.typed + "_";
     case Prompt::ConfirmQuit:
         return "Unsaved changes. Quit without saving? y quits, w saves and quits, any other key stays";
     case Prompt::None:

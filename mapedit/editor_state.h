@@ -26,6 +26,8 @@ enum class Prompt {
     ImageName,
     ConfirmQuit,
     ConfirmRestore, // an earlier session left a recovery file
+    ConfirmInPlace, // the folder will not take a new file
+    SaveAsPath,
 };
 constexpr int PROMPT_KINDS = int(Prompt::ConfirmRestore) + 1;
 

@@ -56,6 +56,7 @@ enum class Command {
     Undo,
     Redo,
     Save,
+    SaveAs,
     Quit,
     Help,
     ToggleOrientation,

@@ -127,7 +127,8 @@ int main(int argc, char** argv)
     std::vector<std::string> left = RecoveryFile::left_for(argv[1]);
     if (!left.empty())
         offer_recovery(state, left.front());
-    recovery.prepare(argv[1]);
+    std::string recovery_for = argv[1];
+    recovery.prepare(recovery_for);
     // The device holds the whole image, loaded and verified, before the first key.
     std::optional<LiveLink> link;
     EpromImage base;
@@ -189,8 +190,11 @@ int main(int argc, char** argv)
         EditorAction action = EditorAction::None;
         try {
             action = handle_key(state, input.press);
-            if (was_offered && state.recovery_found.empty())
-                recovery.prepare(argv[1], state.restored_from);
+            // Answered the offer, or saved as another file: the places change.
+            if ((was_offered && state.recovery_found.empty()) || state.session.path() != recovery_for) {
+                recovery_for = state.session.path();
+                recovery.prepare(recovery_for, state.restored_from);
+            }
         } catch (const std::bad_alloc&) {
             state.prompt = Prompt::None;
             state.message = "Out of memory: the key did nothing";
