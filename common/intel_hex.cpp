@@ -7,6 +7,7 @@
 
 #include "failure.h"
 #include "file_look.h"
+#include "hex_format.h"
 #include "hex_scan.h"
 #include "intel_hex_fast.h"
 
@@ -14,18 +15,9 @@ namespace {
 
 constexpr const char* INVALID_VALUE = "Invalid value in hex file";
 
-constexpr const char* HEX_DIGITS = "0123456789ABCDEF";
-
 bool has_value(const HexField& field)
 {
     return field.status == HexFieldStatus::Value;
-}
-
-char* put_byte(char* out, std::uint8_t byte)
-{
-    *out++ = HEX_DIGITS[byte >> 4];
-    *out++ = HEX_DIGITS[byte & 0x0F];
-    return out;
 }
 
 char* put_text(char* out, std::string_view text)
@@ -45,13 +37,13 @@ std::uint8_t record_checksum(std::size_t address, const std::uint8_t* data)
 char* put_data_record(char* out, std::size_t address, const std::uint8_t* data)
 {
     *out++ = ':';
-    out = put_byte(out, RECORD_DATA_BYTES);                      // byte count
-    out = put_byte(out, static_cast<std::uint8_t>(address >> 8)); // load address, high byte first
-    out = put_byte(out, static_cast<std::uint8_t>(address));
-    out = put_byte(out, 0x00);                                   // record type: data
+    out = put_hex_byte(out, RECORD_DATA_BYTES);                      // byte count
+    out = put_hex_byte(out, static_cast<std::uint8_t>(address >> 8)); // load address, high byte first
+    out = put_hex_byte(out, static_cast<std::uint8_t>(address));
+    out = put_hex_byte(out, 0x00);                                   // record type: data
     for (std::size_t i = 0; i < RECORD_DATA_BYTES; ++i)
-        out = put_byte(out, data[i]);
-    out = put_byte(out, record_checksum(address, data));
+        out = put_hex_byte(out, data[i]);
+    out = put_hex_byte(out, record_checksum(address, data));
     return put_text(out, LINE_END);
 }
 

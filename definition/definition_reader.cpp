@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <toml++/toml.h>
 
+#include "hex_format.h"
 #include "host_error_text.h"
 #include "map_tables.h"
 #include "raw_file.h"
@@ -42,9 +43,8 @@ std::string key_text(std::string_view key)
     for (char c : key) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F || c == '"' || c == '\\') {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            text += escape;
+            text += "\\x";
+            text += hex_text(byte).c_str();
         } else {
             text += c;
         }

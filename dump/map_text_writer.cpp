@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "hex_format.h"
 #include "intel_hex.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct TextBuffer {
         for (int c = 0; c < count; ++c) {
             if (c > 0)
                 text[n++] = ' ';
-            n += static_cast<std::size_t>(std::snprintf(text + n, sizeof text - n, "%02X", values[c]));
+            n = static_cast<std::size_t>(put_hex_byte(text + n, values[c]) - text);
         }
         line({text, n});
     }
@@ -43,8 +44,9 @@ struct TextBuffer {
     void table(const EpromImage& image, MapTable id)
     {
         char heading[64];
-        int n = std::snprintf(heading, sizeof heading, "%s table: %d rows of %d values from 0x%04X", table_title(id),
-                              table_rows(id), table_columns(id), unsigned(table_span(id).first));
+        int n = std::snprintf(heading, sizeof heading, "%s table: %d rows of %d values from %s", table_title(id),
+                              table_rows(id), table_columns(id),
+                              hex_address_text(unsigned(table_span(id).first)).c_str());
         line({heading, static_cast<std::size_t>(n)});
         for (int r = 0; r < table_rows(id); ++r)
             row(image.bytes.data() + cell_address({id, r, 0}), table_columns(id));

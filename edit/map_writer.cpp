@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "hex_format.h"
 #include "hex_scan.h"
 #include "map_text_reading.h"
 #include "text_input.h"
@@ -11,8 +12,6 @@ namespace {
 
 // The merge programs cut a longer line into pieces of this many characters.
 constexpr std::size_t LINE_PIECE = 254;
-
-const char HEX_DIGITS[] = "0123456789ABCDEF";
 
 bool rewritten(const MapDocument& document, const MapBytes& bytes, Cell cell)
 {
@@ -69,14 +68,7 @@ bool would_glue(const MapDocument& document, const MapBytes& bytes, ByteRange fi
 // A value as a reader would write it: -15 to -1 with their sign.
 std::string written(std::int16_t value)
 {
-    std::string text;
-    if (value < 0) {
-        text += '-';
-        value = static_cast<std::int16_t>(-value);
-    }
-    text += HEX_DIGITS[(value >> 4) & 0xF];
-    text += HEX_DIGITS[value & 0xF];
-    return text;
+    return signed_hex_text(value).c_str();
 }
 
 std::string cell_name(Cell cell)
@@ -198,7 +190,8 @@ bool write_map_pieces(const MapDocument& document, const MapBytes& bytes, TextPi
     for (bool first = true; next_rewritten(document, bytes, document.field(cell).begin, first, cell); first = false) {
         ByteRange field = document.field(cell);
         std::uint8_t value = bytes.get(cell);
-        char digits[3] = {' ', HEX_DIGITS[value >> 4], HEX_DIGITS[value & 0xF]};
+        char digits[3] = {' '};
+        put_hex_byte(digits + 1, value);
         bool blank = would_glue(document, bytes, field);
         if (!piece(context, document.bytes.data() + copied, field.begin - copied) ||
             !piece(context, blank ? digits : digits + 1, blank ? 3 : 2))

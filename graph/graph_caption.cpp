@@ -2,7 +2,8 @@
 #include "graph_caption.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "hex_format.h"
 
 namespace {
 
@@ -56,13 +57,6 @@ std::string eight_bit_text(std::string_view text)
     return out;
 }
 
-std::string hex_value(std::int16_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, value < 0 ? "-%02X" : "%02X", value < 0 ? -value : value);
-    return text;
-}
-
 CurveEnds curve_ends(const CurveValues& curves)
 {
     CurveEnds ends {};
@@ -98,7 +92,7 @@ GraphCaption graph_caption(std::string_view program, std::string_view file, Curv
     caption.heading = std::string(program) + " " + printable_text(file);
     caption.pieces = {std::string("one curve per ") + (per_column ? "column, x = row 0 to " : "row, x = column 0 to ")
                           + std::to_string(LAST_POINT),
-                      "values " + hex_value(smallest) + " to " + hex_value(largest),
+                      std::string("values ") + signed_hex_text(smallest).c_str() + " to " + signed_hex_text(largest).c_str(),
                       std::to_string(at_bottom) + " at or below 00, " + std::to_string(at_top) + " at FF"};
     caption.details = caption.pieces[0] + "; " + caption.pieces[1] + "; " + caption.pieces[2];
     caption.title = caption.heading + ": " + caption.details;

@@ -52,6 +52,3 @@ std::string printable_text(std::string_view text);
 // Printable text for a terminal of an 8-bit character set, where bytes 0x80
 // to 0x9F are controls: each becomes '?'.
 std::string eight_bit_text(std::string_view text);
-
-// The value as the map file writes it: two hexadecimal digits, a sign below zero.
-std::string hex_value(std::int16_t value);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fuel_graph.h"
+#include "hex_format.h"
 #include "label_layout.h"
 #include "screen_image.h"
 
@@ -42,9 +43,7 @@ std::string escaped(const std::string& text)
 std::string colour(const GraphicsSurface& surface, int index)
 {
     Rgb rgb = screen_rgb(surface, shown_colour(surface, index));
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", rgb.red, rgb.green, rgb.blue);
-    return text;
+    return std::string("#") + hex_text(rgb.red).c_str() + hex_text(rgb.green).c_str() + hex_text(rgb.blue).c_str();
 }
 
 // Pixel centres: a one-unit stroke through them covers the pixels themselves.
@@ -109,7 +108,7 @@ void write_labels(std::FILE* out, const GraphicsSurface& surface, const GraphCap
                  escaped(caption.heading).c_str(), escaped(caption.details).c_str());
     for (std::int16_t v : SCALE_VALUES)
         std::fprintf(out, "<text x=\"%d\" y=\"%s\" text-anchor=\"end\">%s</text>\n", GRAPH_LEFT - 6,
-                     number(document_y(graph_y(v, SCREEN_HEIGHT)) + 4).c_str(), hex_value(v).c_str());
+                     number(document_y(graph_y(v, SCREEN_HEIGHT)) + 4).c_str(), signed_hex_text(v).c_str());
     for (int j = 0; j <= LAST_POINT; ++j)
         std::fprintf(out, "<text x=\"%s\" y=\"%d\" text-anchor=\"middle\">%s</text>\n",
                      centre(GRAPH_LEFT + graph_x(j, SCREEN_WIDTH)).c_str(), GRAPH_TOP + GRAPH_HEIGHT + 18,

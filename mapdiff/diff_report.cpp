@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "hex_format.h"
 #include "unit_text.h"
 
 namespace {
@@ -47,8 +48,8 @@ const char* plural(int count, const char* one, const char* many)
 void odd_value_notes(Report& report, char side, const OddValues& odd)
 {
     for (const CellValue& cell : odd.list())
-        report.line("Note: %c's row %d, column %d holds -%02X, compared as %02X, the byte an image gets.", side,
-                    cell.row, cell.column, -cell.value, image_byte(cell.value));
+        report.line("Note: %c's row %d, column %d holds %s, compared as %s, the byte an image gets.", side,
+                    cell.row, cell.column, signed_hex_text(cell.value).c_str(), hex_text(image_byte(cell.value)).c_str());
 }
 
 // The labels of an axis: its breakpoints in full up to MAX_HEADER_WIDTH,
@@ -102,7 +103,7 @@ void grid(Report& report, const TableComparison<Fill>& table, const AxisLabels& 
         report.text("%*s ", row_width, row_labels.texts[static_cast<std::size_t>(r)].c_str());
         for (int c = 0; c < columns; ++c) {
             if (next != end && next->row == r && next->column == c)
-                report.text(" %*s%02X", column_width - 2, "", (next++)->b);
+                report.text(" %*s%s", column_width - 2, "", hex_text((next++)->b).c_str());
             else
                 report.text(" %*s..", column_width - 2, "");
         }
@@ -116,8 +117,9 @@ void change_lines(Report& report, const TableChanges& changes, const TableDefini
     report.line(definition.given ? "row column address  A  B  B-A  in units" : "row column address  A  B  B-A");
     for (const CellChange& cell : changes.list()) {
         int difference = cell.difference();
-        report.text("%3d %6d  0x%04X %02X %02X  %c%02X %+4d", cell.row, cell.column, cell.address, cell.a, cell.b,
-                    difference < 0 ? '-' : '+', std::abs(difference), difference);
+        report.text("%3d %6d  %s %s %s  %c%s %+4d", cell.row, cell.column, hex_address_text(cell.address).c_str(),
+                    hex_text(cell.a).c_str(), hex_text(cell.b).c_str(), difference < 0 ? '-' : '+',
+                    hex_text(static_cast<unsigned>(std::abs(difference))).c_str(), difference);
         if (definition.given)
             report.text("  %s, %s: %s", axis_place_text(definition.columns, cell.column, "column").c_str(),
                         axis_place_text(definition.rows, cell.row, "row").c_str(),
@@ -174,16 +176,17 @@ void quarters_line(Report& report, char side, bool differ)
 void range_line(Report& report, const EpromImage& a, const EpromImage& b, const AddressRange& range)
 {
     if (range.size() == 1)
-        report.text("0x%04X         1 byte ", range.first);
+        report.text("%s         1 byte ", hex_address_text(unsigned(range.first)).c_str());
     else
-        report.text("0x%04X-0x%04X %4u bytes", range.first, range.last, static_cast<unsigned>(range.size()));
+        report.text("%s-%s %4u bytes", hex_address_text(unsigned(range.first)).c_str(),
+                    hex_address_text(unsigned(range.last)).c_str(), static_cast<unsigned>(range.size()));
     if (range.size() <= SHOWN_RANGE_BYTES) {
         report.text("  A:");
         for (std::size_t at = range.first; at <= range.last; ++at)
-            report.text(" %02X", a.bytes[at]);
+            report.text(" %s", hex_text(a.bytes[at]).c_str());
         report.text("  B:");
         for (std::size_t at = range.first; at <= range.last; ++at)
-            report.text(" %02X", b.bytes[at]);
+            report.text(" %s", hex_text(b.bytes[at]).c_str());
     }
     // Two merged images differ there wherever their tables do.
     if (std::optional<MapTable> copy = table_copy_holding(range))

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "curses_screen.h"
+#include "hex_format.h"
 #include "screen_layout.h"
 #include "screen_text.h"
 #include "terminal_signals.h"
@@ -63,10 +64,8 @@ void draw_grid(const EditorState& state, MapTable table, const PaneRect& pane, C
             attr |= A_REVERSE | A_BOLD | (coloured ? A_UNDERLINE : A_NORMAL);
         if (state.session.changed(cell))
             attr |= A_BOLD;
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%02X", value);
         attr_set(attr, pair, nullptr);
-        mvaddstr(y, x + 1, byte);
+        mvaddstr(y, x + 1, hex_text(value).c_str());
         attr_set(A_NORMAL, 0, nullptr);
     });
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "hex_format.h"
 #include "hex_scan.h"
 #include "image_export.h"
 #include "screen_layout.h"
@@ -36,9 +37,7 @@ int index_of(Cell cell)
 
 std::string hex2(int value)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
+    return hex_text(static_cast<unsigned>(value & 0xFF)).c_str();
 }
 
 void clear_selection(EditorState& state)
@@ -641,13 +640,15 @@ std::string status_line(const EditorState& state)
     const Cell& c = state.cursor;
     int value = state.session.byte(c);
     char text[160];
-    std::snprintf(text, sizeof text, "%s row %d col %d  0x%04zX  %02X = %d  opened %02X", table_title(c.table),
-                  c.row, c.column, cell_address(c), value, value, image_byte(state.session.opened_value(c)));
+    std::snprintf(text, sizeof text, "%s row %d col %d  %s  %s = %d  opened %s", table_title(c.table), c.row,
+                  c.column, hex_address_text(static_cast<unsigned>(cell_address(c))).c_str(),
+                  hex_text(static_cast<unsigned>(value)).c_str(), value,
+                  hex_text(image_byte(state.session.opened_value(c))).c_str());
     std::string line = text;
     if (std::optional<std::uint8_t> reference = reference_byte(state, c)) {
         int difference = value - *reference;
-        std::snprintf(text, sizeof text, "  ref %02X %c%02X", *reference, difference < 0 ? '-' : '+',
-                      std::abs(difference));
+        std::snprintf(text, sizeof text, "  ref %s %c%s", hex_text(*reference).c_str(), difference < 0 ? '-' : '+',
+                      hex_text(static_cast<unsigned>(std::abs(difference))).c_str());
         line += text;
     }
     if (state.selecting) {
@@ -802,18 +803,14 @@ std::optional<int> parse_hex_amount(std::string_view text, bool signed_allowed)
         sign = text[0] == '-' ? -1 : 1;
         text.remove_prefix(1);
     }
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.remove_prefix(2);
-    if (text.empty() || text.size() > 2)
+    // The sign was taken above, and a typed amount starts at once: the
+    // scanner's white space and sign of its own are no part of it.
+    if (text.empty() || is_white_space(static_cast<unsigned char>(text[0])) || text[0] == '+' || text[0] == '-')
         return std::nullopt;
-    int value = 0;
-    for (char ch : text) {
-        auto u = static_cast<unsigned char>(ch);
-        if (!is_hex_digit(u))
-            return std::nullopt;
-        value = value * 16 + hex_digit_value(u);
-    }
-    return sign * value;
+    HexField field = scan_hex_field(text, 0, 2);
+    if (field.status != HexFieldStatus::Value || field.next != text.size())
+        return std::nullopt;
+    return sign * field.value;
 }
 
 std::optional<double> parse_percent(std::string_view text)

@@ -3,10 +3,10 @@
 #include "graph_pane.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "curses_screen.h"
+#include "hex_format.h"
 
 namespace {
 
@@ -15,8 +15,7 @@ constexpr char32_t BRAILLE_FIRST = U'\u2800';
 std::string graph_caption(const EditorState& state, int timing_top)
 {
     const Cell& c = state.cursor;
-    char scale[16];
-    std::snprintf(scale, sizeof scale, "%02X", timing_top);
+    std::string scale = hex_text(static_cast<unsigned>(timing_top)).c_str();
     if (c.table == MapTable::Timing)
         return "Timing row " + std::to_string(c.row) + " (bright) and column " + std::to_string(c.column) +
                ", 00 to " + scale;

@@ -248,6 +248,8 @@ TEST(EditorState, AmountsAndPercentagesAsTyped)
         {"0A", true, 10},   {"-0A", true, -10}, {"+5", true, 5},     {"ff", false, 255},
         {"0x10", false, 16}, {"-FF", true, -255}, {"-5", false, {}},  {"100", true, {}},
         {"", true, {}},     {"-", true, {}},    {"G1", true, {}},    {"0x", true, {}},
+        {"-0x1f", true, -31}, {"0X3C", false, 60}, {" 5", true, {}},   {"5 ", true, {}},
+        {"+-5", true, {}},  {"- 5", true, {}},  {"0x-1", true, {}},  {"3CD", true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "parse_hex_amount(\"" << c.text << "\", " << c.signed_allowed << ")");

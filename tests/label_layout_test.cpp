@@ -8,6 +8,7 @@
 #include "braille_picture.h"
 #include "fuel_graph.h"
 #include "graph_caption.h"
+#include "hex_format.h"
 #include "screen_image.h"
 #include "terminal_capabilities.h"
 #include "terminal_labels.h"
@@ -209,7 +210,7 @@ TEST(LabelLayout, ScaleRowsAreWhereThePictureDrawsThoseValues)
                         cell_rows.insert(plan.cells.row + int((p + MARGIN_Y) / cell_height_pixels(c.size)));
             }
             ASSERT_FALSE(cell_rows.empty());
-            EXPECT_TRUE(cell_rows.count(layout.scale[i].row)) << hex_value(SCALE_VALUES[i]) << " on row "
+            EXPECT_TRUE(cell_rows.count(layout.scale[i].row)) << signed_hex_text(SCALE_VALUES[i]).c_str() << " on row "
                                                               << layout.scale[i].row << ", drawn on " << *cell_rows.begin();
         }
     }

@@ -7,6 +7,7 @@
 #include "braille_render.h"
 #include "escape_sequences.h"
 #include "fuel_graph.h"
+#include "hex_format.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::string terminal_labels(const LabelLayout& layout, const GraphCaption& capti
     TitleLines lines = title_lines(caption, columns);
     std::string out = at(layout.title, lines.title);
     for (std::size_t i = 0; i < SCALE_VALUES.size(); ++i)
-        out += at(layout.scale[i], hex_value(SCALE_VALUES[i]));
+        out += at(layout.scale[i], signed_hex_text(SCALE_VALUES[i]).c_str());
     // Breakpoints where each fits before the next point's; else the indexes.
     bool index_fits = true;
     for (std::size_t j = 0; j + 1 < layout.index.size(); ++j)
