@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "hex_format.h"
@@ -55,7 +56,7 @@ struct TextBuffer {
 
 }
 
-bool write_map_text(const EpromImage& image, std::FILE* out)
+std::string map_text(const EpromImage& image)
 {
     TextBuffer text;
     if (lower_quarters_differ(image))
@@ -63,5 +64,11 @@ bool write_map_text(const EpromImage& image, std::FILE* out)
     text.table(image, MapTable::Timing);
     text.line("");
     text.table(image, MapTable::Fuel);
-    return std::fwrite(text.chars.data(), 1, text.used, out) == text.used;
+    return std::string(text.chars.data(), text.used);
+}
+
+bool write_map_text(const EpromImage& image, std::FILE* out)
+{
+    std::string text = map_text(image);
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }

@@ -3,8 +3,12 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "eprom_image.h"
+
+// The map text of the image's tables, as write_map_text writes it.
+std::string map_text(const EpromImage& image);
 
 // Writes the map text of the image's tables to out: headings and a note that
 // are no rows, 14 timing rows of 15 values and 9 fuel rows of 9, CR LF line

@@ -9,7 +9,9 @@
 #include "intel_hex.h"
 #include "program_start.h"
 #include "merge_program.h"
+#include "output_option.h"
 #include "text_input.h"
+#include "whole_file.h"
 
 #if defined(MERGE_PROGRAM_MAPMERGE)
 constexpr const MergeProgram& PROGRAM = MAPMERGE;
@@ -28,15 +30,18 @@ int main(int argc, char** argv)
 {
     start_program(argc, argv);
     answer_help_or_version(argc, argv, PROGRAM.about);
+    const char* output = take_output_option(argc, argv);
     if (argc != 3)
-        fatal_error(SuiteFailure::InvalidArgument, PROGRAM.usage_message);
+        fatal_error(SuiteFailure::InvalidArgument, output ? PROGRAM.output_usage_message : PROGRAM.usage_message);
     if (!open_text_input(hex_input, argv[1]))
         fatal_error(SuiteFailure::NoSuchFile, "Could not open input hex file");
     if (!open_text_input(text_input, argv[2]))
         fatal_error(SuiteFailure::NoSuchFile, "Could not open input text file");
-    if (input_is_output(hex_input.fd))
+    // With -o nothing has been written yet: the output may name an input in any way.
+    auto is_output = [&](int fd) { return output ? path_is_open_file(output, fd) : input_is_output(fd); };
+    if (is_output(hex_input.fd))
         fatal_error(SuiteFailure::InvalidArgument, "Input hex file is output file");
-    if (input_is_output(text_input.fd))
+    if (is_output(text_input.fd))
         fatal_error(SuiteFailure::InvalidArgument, "Input text file is output file");
 
     load_intel_hex(hex_input, image);
@@ -54,6 +59,13 @@ int main(int argc, char** argv)
         place_fuel_table(image, tables.fuel.table);
     mirror_top_quarter(image);
 
+    if (output) {
+        static char text[HEX_FILE_CHARS];
+        std::size_t length = format_intel_hex(image, text);
+        if (!write_whole_file(output, text, length))
+            fatal_host_error(errno, "Could not write output hex file");
+        return 0;
+    }
     // A truncated image must not pass for a good one.
     if (!write_intel_hex(image, stdout) || std::fflush(stdout) != 0)
         fatal_host_error(errno, "Could not write output hex file");

@@ -183,3 +183,39 @@ TEST_P(MapdumpProgram, ReadErrorIsTheHostsError)
     EXPECT_EQ(run.err, "Could not read input hex file: " + GetParam().read_error_text + "\r\n");
     EXPECT_EQ(run.out, "");
 }
+
+// -o writes what standard output would get, whole, and never over the image.
+TEST_P(MapdumpProgram, OutputOptionWritesTheFileAndNeverTheImage)
+{
+    ScratchDir dir;
+    std::mt19937 random(19);
+    std::string image = hex_text(random_image(random));
+    std::string hex = dir.file("image.hex", image);
+    ProgramRun printed = GetParam().run(&ProgramSet::mapdump, {hex});
+    ASSERT_EQ(printed.status, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string out = dir.path() + "/map.txt";
+    const Case cases[] = {
+        {"-o", {"-o", out, hex}, 0, ""},
+        {"over its image", {"-o", hex, hex}, 22, "Input hex file is output file: Invalid argument\r\n"},
+        {"over its image named another way", {"-o", dir.path() + "/./image.hex", hex}, 22,
+         "Input hex file is output file: Invalid argument\r\n"},
+        {"no image", {"-o", out}, 22, "Format is MAPDUMP -o OutFile HexFile: Invalid argument\r\n"},
+        {"-o alone is a file name", {"-o"}, 2, "Could not open input hex file: No such file or directory\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(out.c_str());
+        ProgramRun run = GetParam().run(&ProgramSet::mapdump, c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(read_file(hex), image);
+        EXPECT_EQ(read_file(out), c.status == 0 ? printed.out : "");
+    }
+}

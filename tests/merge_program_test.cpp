@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "program_sets.h"
@@ -335,5 +336,62 @@ TEST_P(MergePrograms, InputThatIsTheOutputIsRefused)
         run = GetParam().run_in_shell(c.program, {hex, map}, output);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(read_file(output).size(), 11533u);
+    }
+}
+
+// -o writes the file whole, and refuses before touching anything when it
+// names an input, however it is named.
+TEST_P(MergePrograms, OutputOptionWritesTheFileAndNeverAnInput)
+{
+    struct Case {
+        const char* name;
+        Program program;
+        std::vector<std::string> args; // HEX, MAP, OUT (dir/out.hex), LINK (a link to the image)
+        int status;
+        std::string err;
+        bool with_fuel = false; // what a success writes
+    };
+    const Case cases[] = {
+        {"mapmerge -o", MAPMERGE, {"-o", "OUT", "HEX", "MAP"}, 0, "", true},
+        {"timmerge -o", TIMMERGE, {"-o", "OUT", "HEX", "MAP"}, 0, "", false},
+        {"into its image", MAPMERGE, {"-o", "HEX", "HEX", "MAP"}, 22, "Input hex file is output file: Invalid argument\r\n"},
+        {"into its map, named another way", TIMMERGE, {"-o", "DIR/./map.txt", "HEX", "MAP"}, 22,
+         "Input text file is output file: Invalid argument\r\n"},
+        {"through a link to its image", MAPMERGE, {"-o", "LINK", "HEX", "MAP"}, 22,
+         "Input hex file is output file: Invalid argument\r\n"},
+        {"one file short", MAPMERGE, {"-o", "OUT", "HEX"}, 22,
+         "Format is MAPMERGE -o OutFile HexFile TextFile: Invalid argument\r\n"},
+        {"one file short, timmerge", TIMMERGE, {"-o", "OUT", "HEX", "MAP", "MAP"}, 22,
+         "Format is TIMMERGE -o OutFile HexFile TextFile: Invalid argument\r\n"},
+        {"-o last is no option", MAPMERGE, {"HEX", "MAP", "-o"}, 22,
+         "Format is MAPMERGE HexFile TextFile [> OutFile]: Invalid argument\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::string image = hex_of(patterned_image());
+        std::string hex = dir.file("image.hex", image);
+        std::string map = dir.file("map.txt", FULL_MAP);
+        std::string out = dir.path() + "/out.hex";
+        std::string link = dir.path() + "/link.hex";
+        ASSERT_EQ(symlink(hex.c_str(), link.c_str()), 0);
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) {
+            std::string named = a == "HEX" ? hex : a == "MAP" ? map : a == "OUT" ? out : a == "LINK" ? link : a;
+            if (named.rfind("DIR/", 0) == 0)
+                named = dir.path() + named.substr(3);
+            args.push_back(named);
+        }
+        ProgramRun run = GetParam().run(c.program, args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "") << "with -o nothing goes to standard output";
+        EXPECT_EQ(read_file(hex), image) << "the inputs stay as they were";
+        EXPECT_EQ(read_file(map), FULL_MAP);
+        if (c.status == 0) {
+            EXPECT_EQ(read_file(out), hex_of(merged_image(patterned_image(), c.with_fuel)));
+        } else {
+            EXPECT_EQ(names_in(dir.path()).size(), 3u) << "no output, no temporary file";
+        }
     }
 }
