@@ -9,11 +9,11 @@
 CellBlock copy_block(const MapBytes& bytes, const Selection& selection)
 {
     CellBlock block;
-    for (int row = selection.first_row; row <= selection.last_row; ++row) {
-        std::vector<std::uint8_t>& values = block.rows.emplace_back();
-        for (int column = selection.first_column; column <= selection.last_column; ++column)
-            values.push_back(bytes.get({selection.table, row, column}));
-    }
+    for_each_cell(selection, [&](Cell cell) {
+        if (cell.column == selection.first_column)
+            block.rows.emplace_back();
+        block.rows.back().push_back(bytes.get(cell));
+    });
     return block;
 }
 

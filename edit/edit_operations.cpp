@@ -75,32 +75,27 @@ std::uint8_t result(const MapBytes& bytes, const Selection& s, const EditOperati
 EditStep plan_edit(const MapBytes& bytes, const Selection& selection, const EditOperation& operation)
 {
     EditStep step;
-    for (int row = selection.first_row; row <= selection.last_row; ++row) {
-        for (int column = selection.first_column; column <= selection.last_column; ++column) {
-            Cell cell {selection.table, row, column};
-            std::uint8_t before = bytes.get(cell);
-            std::uint8_t after = result(bytes, selection, operation, cell);
-            if (after != before)
-                step.push_back({cell, before, after});
-        }
-    }
+    for_each_cell(selection, [&](Cell cell) {
+        std::uint8_t before = bytes.get(cell);
+        std::uint8_t after = result(bytes, selection, operation, cell);
+        if (after != before)
+            step.push_back({cell, before, after});
+    });
     return step;
 }
 
 ClampCount count_clamped(const MapBytes& bytes, const Selection& selection, const EditOperation& operation)
 {
     ClampCount count;
-    for (int row = selection.first_row; row <= selection.last_row; ++row) {
-        for (int column = selection.first_column; column <= selection.last_column; ++column) {
-            double value = bytes.get({selection.table, row, column});
-            double exact = operation.kind == EditKind::Add     ? value + operation.amount
-                           : operation.kind == EditKind::Scale ? std::floor(value * operation.percent / 100 + 0.5)
-                           : operation.kind == EditKind::Set   ? operation.amount
-                                                               : value;
-            count.at_low += exact < 0;
-            count.at_high += exact > 255;
-        }
-    }
+    for_each_cell(selection, [&](Cell cell) {
+        double value = bytes.get(cell);
+        double exact = operation.kind == EditKind::Add     ? value + operation.amount
+                       : operation.kind == EditKind::Scale ? std::floor(value * operation.percent / 100 + 0.5)
+                       : operation.kind == EditKind::Set   ? operation.amount
+                                                           : value;
+        count.at_low += exact < 0;
+        count.at_high += exact > 255;
+    });
     return count;
 }
 

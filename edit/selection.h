@@ -23,3 +23,13 @@ struct Selection {
 
     friend bool operator==(const Selection&, const Selection&) = default;
 };
+
+// Visits the selection's cells row by row, as for_each_cell visits a table's.
+template <typename Visit>
+constexpr void for_each_cell(const Selection& selection, Visit&& visit)
+{
+    for (int row = selection.first_row; row <= selection.last_row; ++row) {
+        for (int column = selection.first_column; column <= selection.last_column; ++column)
+            visit(Cell {selection.table, row, column});
+    }
+}
