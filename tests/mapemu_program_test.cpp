@@ -2,12 +2,14 @@
 // reads byte for byte on both devices, and every fault ends in a retry that
 // works or a failure, never in success with the wrong memory.
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "device_simulation.h"
+#include "program_sets.h"
 #include "intel_hex.h"
 #include "test_support.h"
 
@@ -254,3 +256,43 @@ TEST(MapemuProgram, HelpAndVersionGoToStandardOutput)
         EXPECT_EQ(run.err, "");
     }
 }
+
+#if defined(WINE_COMMAND)
+// mapemu.exe under Wine, through a COM port that Wine maps to the
+// simulator's terminal: the Win32 serial calls against the same device.
+class MapemuWindows : public ::testing::TestWithParam<ProgramSet> {};
+
+std::vector<ProgramSet> wine_sets()
+{
+    std::vector<ProgramSet> sets = program_sets();
+    return {sets.back()};
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, MapemuWindows, ::testing::ValuesIn(wine_sets()), program_set_name);
+
+TEST_P(MapemuWindows, LoadVerifyAndReadThroughAComPort)
+{
+    ScratchDir dir;
+    EpromImage image = sample_image();
+    std::string hex = dir.file("image.hex", hex_text(image));
+    SimulatedDevice device("ostrich");
+    // COM7 is this test's alone in the shared prefix.
+    std::string link = std::string(WINE_PREFIX) + "/dosdevices/com7";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(device.port(), link);
+    RunOptions options;
+    options.time_limit_seconds = 60;
+    const ProgramSet& wine = GetParam();
+    auto run = [&](const std::vector<std::string>& args) {
+        return wine.run(&ProgramSet::mapemu, args, options);
+    };
+    ProgramRun load = run({"COM7", "load", hex});
+    EXPECT_EQ(load.status, 0) << load.err;
+    EXPECT_EQ(slot_bytes(device.memory(), 0, 0xF000), bytes_of(image));
+    EXPECT_EQ(run({"COM7", "verify", hex}).status, 0);
+    ProgramRun read = run({"COM7", "read"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, hex_text(image));
+    std::filesystem::remove(link);
+}
+#endif

@@ -42,6 +42,7 @@ std::vector<ProgramSet> program_sets()
     linux_set.timmerge = TIMMERGE_PATH;
     linux_set.mapdump = MAPDUMP_PATH;
     linux_set.mapdiff = MAPDIFF_PATH;
+    linux_set.mapemu = MAPEMU_PATH;
     linux_set.read_error_status = 5;
     linux_set.read_error_text = "Input/output error";
     sets.push_back(linux_set);
@@ -56,6 +57,7 @@ std::vector<ProgramSet> program_sets()
     wine_set.timmerge = WINE_PROGRAM_DIR "/timmerge.exe";
     wine_set.mapdump = WINE_PROGRAM_DIR "/mapdump.exe";
     wine_set.mapdiff = WINE_PROGRAM_DIR "/mapdiff.exe";
+    wine_set.mapemu = WINE_PROGRAM_DIR "/mapemu.exe";
     wine_set.read_error_status = 22;
     wine_set.read_error_text = "Invalid argument";
     sets.push_back(wine_set);

@@ -18,6 +18,7 @@ struct ProgramSet {
     std::string timmerge;
     std::string mapdump;
     std::string mapdiff;
+    std::string mapemu;
     // What the host says when a file opens but cannot be read (/proc/self/mem):
     // Linux's read fails with EIO, Windows refuses the read with EINVAL.
     int read_error_status;
