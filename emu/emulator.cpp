@@ -2,6 +2,8 @@
 #include "emulator.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 const char* Emulator::name() const
 {
@@ -51,7 +53,9 @@ bool Emulator::connect(const char* port, const EmulatorOptions& options, Failure
         failure = ostrich_failure;
         return false;
     }
+    // The port closed and opened again resets EPROM-EMU-NG, once the line has been down a moment.
     link_.close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(EMU_NG_LINE_DOWN_MS));
     if (!connect_emu_ng(port, failure))
         return false;
     if (emu_ng_.ping(failure))

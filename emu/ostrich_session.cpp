@@ -121,6 +121,7 @@ bool OstrichSession::identify(OstrichVersion& version, Failure& failure)
 
 bool OstrichSession::use_bank(unsigned bank, Failure& failure)
 {
+    bank_ = bank;
     for (BankKind kind : {BankKind::ReadWrite, BankKind::Emulation}) {
         auto build = [&](OstrichFrame& frame) {
             set_bank_frame(frame, kind, bank);
@@ -225,6 +226,8 @@ bool OstrichSession::write_ranges(const ImageSlots& slots, const EpromImage& ima
             count = 0;
             return true;
         }
+        if (!use_bank(bank_, failure))
+            return false;
         for (std::size_t i = 0; i < count; ++i) {
             auto build = [&](OstrichFrame& frame) {
                 frame = batch_[i];

@@ -39,7 +39,8 @@ public:
 
     // The ranges of image, at each slot offset of the read/write bank, as
     // write frames sent back to back; a batch that is not acknowledged
-    // whole is sent again frame by frame.
+    // whole is sent again frame by frame, after the banks are set again (a
+    // device that reset meanwhile is back on its persistent bank).
     bool write_ranges(const ImageSlots& slots, const EpromImage& image, const ChangeRanges& changes,
                       Failure& failure);
 
@@ -53,6 +54,7 @@ private:
               const OstrichFrame& frame) const;
 
     DeviceLink& link_;
+    unsigned bank_ = 0; // the bank use_bank set last
     OstrichFrame frame_;
     std::array<std::uint8_t, MAX_REPLY_BYTES> reply_;
     std::size_t received_ = 0;

@@ -161,13 +161,33 @@ void read_image(const char* path)
     fail_with_status(2, message, "verify and read need an Ostrich");
 }
 
+// The banner's lines as they came, controls and 8-bit bytes shown as '.'.
+void print_banner(std::string_view banner)
+{
+    while (!banner.empty()) {
+        std::size_t end = banner.find('\n');
+        std::string_view line = banner.substr(0, end);
+        banner = end == std::string_view::npos ? std::string_view() : banner.substr(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+        char shown[128];
+        std::size_t n = line.size() < sizeof shown - 1 ? line.size() : sizeof shown - 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(line[i]);
+            shown[i] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
+        }
+        shown[n] = '\0';
+        print_line("Banner: %s", shown);
+    }
+}
+
 void show_info(const Arguments& arguments)
 {
     if (emulator.kind() == DeviceKind::EmuNg) {
         print_line("EPROM-EMU-NG on %s (115200 baud): no read-back, loads restart the target", emulator.port());
-        std::string_view banner = emulator.banner();
-        if (!banner.empty())
-            print_line("Its banner after the reset: %.*s", static_cast<int>(banner.size()), banner.data());
+        print_banner(emulator.banner());
         return;
     }
     Failure failure;

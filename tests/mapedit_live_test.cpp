@@ -45,10 +45,10 @@ void wait_for(const TmuxSession& tmux, const std::string& text)
         << "waiting for \"" << text << "\"\n" << tmux.capture();
 }
 
-// The byte at image address in each of the four quarters of the top slot.
-std::vector<int> quarters(const SimulatedDevice& device, std::size_t address)
+// The byte at image address in each of the four quarters of the bank's top slot.
+std::vector<int> quarters(const SimulatedDevice& device, std::size_t address, unsigned bank = 0)
 {
-    std::vector<std::uint8_t> slot = slot_bytes(device.memory(), 0, 0xF000);
+    std::vector<std::uint8_t> slot = slot_bytes(device.memory(), bank, 0xF000);
     std::vector<int> bytes;
     for (std::size_t q = 0; q < 4; ++q)
         bytes.push_back(slot.empty() ? -1 : slot[q * 0x400 + address % 0x400]);
@@ -96,6 +96,25 @@ TEST(MapeditLive, TypedValueAndUndoReachAllFourQuartersBeforeTheNextKey)
     wait_for(tmux, "Saved");
     EXPECT_TRUE(has(read_file(map), "A5 11 12")) << read_file(map);
     tmux.send_keys("q");
+    wait_for(tmux, "status=0");
+}
+
+// A device that resets between two keys comes back on its persistent bank:
+// the write that went unanswered is sent again after the banks are set again.
+TEST(MapeditLive, AResetDeviceGetsTheWriteInItsBank)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", live_map());
+    std::string base = dir.file("base.hex", base_image_text());
+    // Frames 1 to 5 start the link; the first live write meets the reset.
+    SimulatedDevice device("ostrich", {"--persistent-bank", "0", "--fault", "reset:6"});
+    TmuxSession tmux(editor_command("--emulator " + device.port() + " --bank 2 --image " + base + " " + map), 120, 36);
+    wait_for(tmux, "Ostrich live");
+    tmux.send_keys("a 5");
+    wait_for(tmux, "A5 = 165");
+    EXPECT_EQ(quarters(device, 0x0C1A, 2), (std::vector<int> {0xA5, 0xA5, 0xA5, 0xA5})) << device.log();
+    EXPECT_TRUE(has(tmux.capture(), "Ostrich live")) << tmux.capture();
+    tmux.send_keys("q y");
     wait_for(tmux, "status=0");
 }
 
