@@ -25,8 +25,6 @@ constexpr int PASTE_START = 0x7F10;
 constexpr int PASTE_END = 0x7F11;
 // A paste longer than any block of the tables is read to its end and refused.
 constexpr std::size_t MAX_PASTE = 64 * 1024;
-constexpr char BRACKETED_PASTE_ON[] = "\x1b[?2004h";
-constexpr char BRACKETED_PASTE_OFF[] = "\x1b[?2004l";
 constexpr int ESC = 0x1B;
 
 Tty tty;
@@ -244,7 +242,7 @@ bool open_editor_terminal(std::string& why, void (*ending)(int sig))
         return fail(why, "TERM names a terminal that cannot place the cursor");
     leave_text = CANCEL;
     leave_text += BRACKETED_PASTE_OFF;
-    leave_text += "\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+    leave_text += MOUSE_REPORTS_OFF;
     for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"})
         add_leave(capability);
     arm_restore();
@@ -271,8 +269,8 @@ bool open_editor_terminal(std::string& why, void (*ending)(int sig))
         resize_to_terminal();
     shift_up_code = extended_key_code("kUP");
     shift_down_code = extended_key_code("kDN");
-    define_key("\x1b[200~", PASTE_START);
-    define_key("\x1b[201~", PASTE_END);
+    define_key(PASTE_BEGINS, PASTE_START);
+    define_key(PASTE_ENDS, PASTE_END);
     mouseinterval(0);
     tty.write(BRACKETED_PASTE_ON);
     return true;
@@ -288,21 +286,7 @@ void set_editor_mouse(bool on)
 
 void send_to_clipboard(const std::string& text)
 {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string sequence = "\x1b]52;c;";
-    for (std::size_t i = 0; i < text.size(); i += 3) {
-        unsigned n = unsigned(static_cast<unsigned char>(text[i])) << 16;
-        if (i + 1 < text.size())
-            n |= unsigned(static_cast<unsigned char>(text[i + 1])) << 8;
-        if (i + 2 < text.size())
-            n |= unsigned(static_cast<unsigned char>(text[i + 2]));
-        sequence += digits[(n >> 18) & 63];
-        sequence += digits[(n >> 12) & 63];
-        sequence += i + 1 < text.size() ? digits[(n >> 6) & 63] : '=';
-        sequence += i + 2 < text.size() ? digits[n & 63] : '=';
-    }
-    sequence += '\a';
-    tty.write(sequence);
+    tty.write(clipboard_text(text));
 }
 
 void redraw_whole_terminal()

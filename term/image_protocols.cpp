@@ -1,9 +1,10 @@
-// Base64 and the framing of the two image protocols.
+// The framing of the two image protocols around a PNG in base64.
 #include "image_protocols.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "base64.h"
 #include "escape_sequences.h"
 #include "png_picture.h"
 #include "picture_layout.h"
@@ -12,25 +13,6 @@ namespace {
 
 // The kitty protocol takes at most this much payload in one escape sequence.
 constexpr std::size_t KITTY_CHUNK = 4096;
-
-std::string base64(const unsigned char* data, std::size_t size)
-{
-    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((size + 2) / 3 * 4);
-    for (std::size_t i = 0; i < size; i += 3) {
-        unsigned group = unsigned(data[i]) << 16;
-        if (i + 1 < size)
-            group |= unsigned(data[i + 1]) << 8;
-        if (i + 2 < size)
-            group |= data[i + 2];
-        out += ALPHABET[(group >> 18) & 63];
-        out += ALPHABET[(group >> 12) & 63];
-        out += i + 1 < size ? ALPHABET[(group >> 6) & 63] : '=';
-        out += i + 2 < size ? ALPHABET[group & 63] : '=';
-    }
-    return out;
-}
 
 }
 
@@ -43,7 +25,7 @@ std::string base64_png(const GraphicsSurface& surface)
         return {};
     bool written = write_png_picture_in_margin(memory, surface, MARGIN_X, MARGIN_Y);
     std::fclose(memory);
-    std::string out = written ? base64(reinterpret_cast<unsigned char*>(data), size) : std::string();
+    std::string out = written ? base64({data, size}) : std::string();
     std::free(data);
     return out;
 }

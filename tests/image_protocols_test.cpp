@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "base64.h"
+#include "escape_sequences.h"
 #include "image_protocols.h"
 #include "terminal_output.h"
 
@@ -36,4 +38,16 @@ TEST(ImageProtocols, PngOfTheScreenInKittyChunksAndInlineForIterm2)
 
     EXPECT_EQ(iterm2_image(base64, 80, 30),
               "\x1b]1337;File=inline=1;width=80;height=30;preserveAspectRatio=0:" + base64 + "\a");
+}
+
+TEST(ImageProtocols, Base64PadsTheLastGroupAndTheClipboardCarriesIt)
+{
+    struct Case {
+        std::string_view bytes;
+        const char* text;
+    };
+    for (const Case& c : {Case {"", ""}, Case {"f", "Zg=="}, Case {"fo", "Zm8="}, Case {"foo", "Zm9v"},
+                          Case {std::string_view("\xff\x00\x80\x7f", 4), "/wCAfw=="}})
+        EXPECT_EQ(base64(c.bytes), c.text) << c.bytes.size() << " bytes";
+    EXPECT_EQ(clipboard_text("10\t20"), "\x1b]52;c;MTAJMjA=\a");
 }
