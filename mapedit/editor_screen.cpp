@@ -147,6 +147,12 @@ void EditorScreen::draw(const EditorState& state, const TerminalSize& size, bool
         std::vector<std::string> lines = wrap_words(text, size.columns);
         for (std::size_t i = 0; i < lines.size() && int(i) < size.rows; ++i)
             put_text(int(i), 0, lines[i], size.columns);
+        // The question q asks, or what a key said, at the bottom: never acted on unseen.
+        std::string asked = state.prompt == Prompt::ConfirmQuit ? status_line(state) : state.message;
+        std::vector<std::string> below = wrap_words(asked, size.columns);
+        int first = std::max(int(lines.size()), size.rows - int(below.size()));
+        for (std::size_t i = 0; i < below.size() && first + int(i) < size.rows; ++i)
+            put_text(first + int(i), 0, below[i], size.columns);
     } else {
         draw_grid(state, MapTable::Timing, layout.timing, depth_);
         draw_grid(state, MapTable::Fuel, layout.fuel, depth_);

@@ -431,9 +431,34 @@ bool differs_from_reference(const EditorState& state, Cell cell)
     return reference && *reference != state.session.byte(cell);
 }
 
+namespace {
+
+// In a window too small to draw: quitting (and its question, which the
+// screen shows) and nothing else, so no key edits or saves unseen.
+EditorAction small_window_key(EditorState& state, KeyPress press)
+{
+    if (state.prompt == Prompt::ConfirmQuit)
+        return prompt_key(state, press);
+    if (key_command(press).command != Command::Quit) {
+        state.message = "Only q acts until the window is larger";
+        return EditorAction::None;
+    }
+    state.help = false;
+    state.prompt = Prompt::None;
+    state.pending_digit = -1;
+    if (!state.session.unsaved())
+        return EditorAction::Quit;
+    start_prompt(state, Prompt::ConfirmQuit);
+    return EditorAction::None;
+}
+
+}
+
 EditorAction handle_key(EditorState& state, KeyPress press)
 {
     state.message.clear();
+    if (state.too_small)
+        return small_window_key(state, press);
     if (state.help) {
         state.help = false;
         return EditorAction::None;

@@ -63,6 +63,8 @@ struct EditorState {
     std::string message;    // the outcome of the last command, until the next key
     bool help = false;
 
+    bool too_small = false;     // the window cannot show the grids: only quitting acts
+
     std::string recovery_found; // a recovery file left by an earlier session, offered at start
     std::string restored_from;  // the recovery file restored: removed once the edits are saved
     std::string link_status; // the emulator's line, or empty without one

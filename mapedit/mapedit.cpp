@@ -178,14 +178,17 @@ int main(int argc, char** argv)
                                         : std::string("The terminal has gone; the unsaved changes could not be kept");
             fatal_host_error(EIO, message.c_str());
         }
-        if (input.event == TerminalEvent::Paste)
+        // A signal that ends the editor waits for the input's work to be whole.
+        EndsHeld held;
+        ScreenLayout layout = screen_layout(size.columns, size.rows, cell_aspect(size));
+        // Nothing acts unseen: in a window too small to draw, only quitting.
+        state.too_small = !layout.fits;
+        if (input.event == TerminalEvent::Paste && !state.too_small)
             handle_paste(state, input.text);
-        if (input.event == TerminalEvent::Mouse)
-            handle_mouse(state, input.mouse, screen_layout(size.columns, size.rows, cell_aspect(size)));
+        if (input.event == TerminalEvent::Mouse && !state.too_small)
+            handle_mouse(state, input.mouse, layout);
         if (input.event != TerminalEvent::Key)
             continue;
-        // A signal that ends the editor waits for the key's work to be whole.
-        EndsHeld held;
         bool was_offered = !state.recovery_found.empty();
         EditorAction action = EditorAction::None;
         try {

@@ -532,6 +532,53 @@ TEST(MapeditTerminal, TheNextStartOffersToRestore)
     EXPECT_FALSE(std::filesystem::exists(recovery)) << "saved, it has done its work";
 }
 
+// In a window too small to draw, keys that would edit or save do nothing;
+// q asks its question where it can be seen.
+TEST(MapeditTerminal, ATooSmallWindowTakesOnlyQuitting)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    EditorPane pane(dir, map, 100, 30);
+    const TmuxSession& tmux = pane.tmux();
+    wait_for(tmux, "Timing row 0 col 0");
+    tmux.resize(70, 9);
+    wait_for(tmux, "The window is too small");
+    tmux.send_keys("7 e w S Tab");
+    wait_for(tmux, "Only q acts until the window is larger");
+    tmux.resize(100, 30);
+    wait_for(tmux, "Timing row 0 col 0  0x0C1A  10 = 16");
+    EXPECT_FALSE(has(tmux.capture(), "[modified]")) << tmux.capture();
+    EXPECT_EQ(read_file(map), sample_map());
+
+    tmux.send_keys("7 e");
+    wait_for(tmux, "[modified]");
+    tmux.resize(70, 9);
+    wait_for(tmux, "The window is too small");
+    tmux.send_keys("q");
+    wait_for(tmux, "Quit without saving?");
+    tmux.send_keys("n");
+    tmux.resize(100, 30);
+    wait_for(tmux, "[modified]");
+    tmux.send_keys("q y");
+    pane.expect_restored("status=0");
+    EXPECT_EQ(read_file(map), sample_map());
+}
+
+// LINES and COLUMNS in the environment do not shrink the screen: the
+// window's own size is drawn.
+TEST(MapeditTerminal, TheWindowsOwnSizeNotTheEnvironments)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", sample_map());
+    TmuxSession tmux(std::string(MAPEDIT_PATH) + " " + map + "; sleep 60", 100, 30, {{"LINES=10", "COLUMNS=20"}});
+    wait_for(tmux, "Timing row 0 col 0  0x0C1A  10 = 16");
+    std::string screen = tmux.capture();
+    EXPECT_TRUE(has(screen, "Fuel table")) << screen;
+    EXPECT_FALSE(has(screen, "too small")) << screen;
+    EXPECT_EQ(screen.substr(0, screen.find('\n')).find("Timing table"), 0u) << screen;
+    tmux.send_keys("q");
+}
+
 TEST(MapeditTerminal, HangUpIgnoredAtStartStaysIgnored)
 {
     ScratchDir dir;
