@@ -97,3 +97,11 @@ constexpr void for_each_cell(MapTable table, Visit&& visit)
             visit(Cell {table, row, column});
     }
 }
+
+// Visits both tables' cells, timing first.
+template <typename Visit>
+constexpr void for_every_cell(Visit&& visit)
+{
+    for (MapTable table : MAP_TABLES)
+        for_each_cell(table, visit);
+}

@@ -56,12 +56,10 @@ const EditStep& EditSession::apply(EditStep step, const Selection& selection)
 const EditStep& EditSession::restore(const MapBytes& target)
 {
     EditStep step;
-    for (MapTable table : MAP_TABLES) {
-        for_each_cell(table, [&](Cell cell) {
-            if (bytes_.get(cell) != target.get(cell))
-                step.push_back({cell, bytes_.get(cell), target.get(cell)});
-        });
-    }
+    for_every_cell([&](Cell cell) {
+        if (bytes_.get(cell) != target.get(cell))
+            step.push_back({cell, bytes_.get(cell), target.get(cell)});
+    });
     Selection first = step.empty() ? Selection {} : Selection::single(step.front().cell);
     history_.apply(bytes_, step, first);
     last_ = std::move(step);

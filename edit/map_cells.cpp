@@ -37,27 +37,23 @@ void MapBytes::set(Cell cell, std::uint8_t value)
 MapBytes bytes_of(const MapTables& tables)
 {
     MapBytes bytes;
-    for (MapTable table : MAP_TABLES)
-        for_each_cell(table, [&](Cell cell) { bytes.set(cell, image_byte(tables.value(cell))); });
+    for_every_cell([&](Cell cell) { bytes.set(cell, image_byte(tables.value(cell))); });
     return bytes;
 }
 
 MapTables values_of(const MapBytes& bytes)
 {
     MapTables tables;
-    for (MapTable table : MAP_TABLES)
-        for_each_cell(table, [&](Cell cell) { tables.set_value(cell, bytes.get(cell)); });
+    for_every_cell([&](Cell cell) { tables.set_value(cell, bytes.get(cell)); });
     return tables;
 }
 
 MapTables tables_with(const MapBytes& bytes, const MapTables& opened)
 {
     MapTables tables;
-    for (MapTable table : MAP_TABLES) {
-        for_each_cell(table, [&](Cell cell) {
-            std::int16_t value = opened.value(cell);
-            tables.set_value(cell, bytes.get(cell) == image_byte(value) ? value : bytes.get(cell));
-        });
-    }
+    for_every_cell([&](Cell cell) {
+        std::int16_t value = opened.value(cell);
+        tables.set_value(cell, bytes.get(cell) == image_byte(value) ? value : bytes.get(cell));
+    });
     return tables;
 }

@@ -18,13 +18,6 @@ bool rewritten(const MapDocument& document, const MapBytes& bytes, Cell cell)
     return bytes.get(cell) != image_byte(document.tables.value(cell));
 }
 
-template <typename Visit>
-void for_every_cell(Visit&& visit)
-{
-    for (MapTable table : MAP_TABLES)
-        for_each_cell(table, visit);
-}
-
 // The rewritten cell whose field comes first after position from; false when none does.
 bool next_rewritten(const MapDocument& document, const MapBytes& bytes, std::size_t from, bool first, Cell& next)
 {

@@ -75,13 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(document.tables.timing == merged.timing.table && document.tables.fuel == merged.fuel.table);
-    for (MapTable table : MAP_TABLES) {
-        for_each_cell(table, [&](Cell cell) {
-            std::string_view written = document.field_text(cell);
-            HexField field = scan_hex_field(written, 0, 2);
-            check(field.value == document.tables.value(cell) && field.next == written.size());
-        });
-    }
+    for_every_cell([&](Cell cell) {
+        std::string_view written = document.field_text(cell);
+        HexField field = scan_hex_field(written, 0, 2);
+        check(field.value == document.tables.value(cell) && field.next == written.size());
+    });
 
     MapBytes bytes = bytes_of(document.tables);
     for (std::size_t i = 0; i < edits; ++i, edit += EDIT_BYTES) {
@@ -95,17 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Walk the changed fields in file order: all between them is kept.
     std::vector<ByteRange> changed;
     bool may_read_otherwise = false;
-    for (MapTable table : MAP_TABLES) {
-        for_each_cell(table, [&](Cell cell) {
-            if (bytes.get(cell) == image_byte(document.tables.value(cell)))
-                return;
-            ByteRange field = document.field(cell);
-            changed.push_back(field);
-            char first = document.bytes[field.begin];
-            if (field.size() != 2 || ((first == '-' || first == '+') && field.begin > 0 && is_hex(document.bytes[field.begin - 1])))
-                may_read_otherwise = true;
-        });
-    }
+    for_every_cell([&](Cell cell) {
+        if (bytes.get(cell) == image_byte(document.tables.value(cell)))
+            return;
+        ByteRange field = document.field(cell);
+        changed.push_back(field);
+        char first = document.bytes[field.begin];
+        if (field.size() != 2 || ((first == '-' || first == '+') && field.begin > 0 && is_hex(document.bytes[field.begin - 1])))
+            may_read_otherwise = true;
+    });
     std::sort(changed.begin(), changed.end(), [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
     std::size_t at = 0;
     std::size_t copied = 0;

@@ -213,13 +213,6 @@ const Edit edits[] = {
     {"every cell to 00", [](Cell, int) { return 0; }},
 };
 
-// Both tables' cells, timing first.
-void for_every_cell(const std::function<void(Cell)>& visit)
-{
-    for (MapTable table : MAP_TABLES)
-        for_each_cell(table, visit);
-}
-
 // The new text is the old one with each changed field replaced by two digits.
 void expect_only_changed_fields_differ(const MapDocument& document, const MapBytes& bytes, const std::string& text)
 {

@@ -90,8 +90,7 @@ MapBytes merged_bytes(const std::string& path)
     EpromImage image;
     EXPECT_FALSE(try_load_intel_hex(*input, image).failed());
     MapBytes bytes;
-    for (MapTable table : MAP_TABLES)
-        for_each_cell(table, [&](Cell cell) { bytes.set(cell, image.bytes[cell_address(cell)]); });
+    for_every_cell([&](Cell cell) { bytes.set(cell, image.bytes[cell_address(cell)]); });
     return bytes;
 }
 
