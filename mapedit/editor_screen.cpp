@@ -17,25 +17,49 @@
 
 namespace {
 
-constexpr char DIFFERENCE_MARK = '*';
 
-// The table's name, bold when the cursor is in it, and the file's name after it.
-void draw_grid_title(const EditorState& state, MapTable table, const PaneRect& pane, bool active)
+constexpr int HEAT_KEY_COLUMNS = 6; // " 0B-2A"
+
+short heat_pair(int value, const ByteRange8& range, ColorDepth depth)
+{
+    return depth == ColorDepth::None ? 0 : static_cast<short>(HEAT_PAIR + heat_level(value, range.low, range.high, depth));
+}
+
+// The table's name, bold when the cursor is in it, what the cells show, the
+// file's name, and at the right end the heat map's key: the table's lowest
+// and highest value in their colours.
+void draw_grid_title(const EditorState& state, MapTable table, const PaneRect& pane, bool active,
+                     const ByteRange8& range, ColorDepth depth)
 {
     std::string name = std::string(table_title(table)) + " table";
+    if (state.view != CellView::Values && state.reference)
+        name += std::string(", ") + view_name(state.view);
     attr_t title_attr = active ? A_BOLD : A_NORMAL;
     attron(title_attr);
     put_text(pane.top, pane.left, name, pane.columns);
     attroff(title_attr);
     int used = int(name.size()) + 2;
-    put_text(pane.top, pane.left + used, grid_file_name(state, table, pane.columns - used), pane.columns - used);
+    int key = depth == ColorDepth::None ? 0 : HEAT_KEY_COLUMNS;
+    int room = pane.columns - used - key;
+    put_text(pane.top, pane.left + used, grid_file_name(state, table, room), room);
+    if (key == 0)
+        return;
+    int x = pane.left + pane.columns - HEAT_KEY_COLUMNS + 1;
+    attr_set(A_NORMAL, heat_pair(range.low, range, depth), nullptr);
+    mvaddstr(pane.top, x, hex_text(unsigned(range.low)).c_str());
+    attr_set(A_NORMAL, 0, nullptr);
+    mvaddch(pane.top, x + 2, '-');
+    attr_set(A_NORMAL, heat_pair(range.high, range, depth), nullptr);
+    mvaddstr(pane.top, x + 3, hex_text(unsigned(range.high)).c_str());
+    attr_set(A_NORMAL, 0, nullptr);
 }
 
 void draw_grid(const EditorState& state, MapTable table, const PaneRect& pane, ColorDepth depth)
 {
     bool active = state.cursor.table == table;
     int rows = table_rows(table), columns = table_columns(table);
-    draw_grid_title(state, table, pane, active);
+    ByteRange8 range = table_range(state.session.bytes(), table);
+    draw_grid_title(state, table, pane, active, range, depth);
     char text[8];
     for (int c = 0; c < columns; ++c) {
         std::snprintf(text, sizeof text, "%3d", c);
@@ -49,23 +73,26 @@ void draw_grid(const EditorState& state, MapTable table, const PaneRect& pane, C
     for_each_cell(table, [&](Cell cell) {
         int y = pane.top + GRID_HEADER_ROWS + cell.row;
         int x = pane.left + GRID_LABEL_COLUMNS + GRID_CELL_COLUMNS * cell.column;
-        mvaddch(y, x, differs_from_reference(state, cell) ? DIFFERENCE_MARK : ' ');
         std::uint8_t value = state.session.byte(cell);
         attr_t attr = A_NORMAL;
-        short pair = 0;
-        if (depth != ColorDepth::None)
-            pair = static_cast<short>(HEAT_PAIR + heat_level(value, depth));
+        short pair = heat_pair(value, range, depth);
         // Reversed, a selected cell shows its heat colour as text on the
         // plain background: apart from the grid however the colours run.
         bool coloured = depth != ColorDepth::None;
         if (active && state.selecting && selection.contains(cell))
             attr |= coloured ? A_REVERSE : A_UNDERLINE;
-        if (active && cell == state.cursor)
-            attr |= A_REVERSE | A_BOLD | (coloured ? A_UNDERLINE : A_NORMAL);
+        // The cursor's cell in the terminal's own colours, reversed: the
+        // strongest contrast there is, whatever the heat around it.
+        if (active && cell == state.cursor) {
+            attr = A_REVERSE | A_BOLD;
+            pair = 0;
+        }
         if (state.session.changed(cell))
             attr |= A_BOLD;
+        // The mark before the value takes the cell's colours, so it reads as
+        // that cell's and not its left neighbour's.
         attr_set(attr, pair, nullptr);
-        mvaddstr(y, x + 1, hex_text(value).c_str());
+        mvaddstr(y, x, cell_text(state, cell).c_str());
         attr_set(A_NORMAL, 0, nullptr);
     });
 }

@@ -591,6 +591,15 @@ EditorAction run_command(EditorState& state, KeyCommand command)
         else
             start_prompt(state, Prompt::ImageName);
         break;
+    case Command::CycleView:
+        if (!state.reference) {
+            state.message = "No reference map to compare with (mapedit MAP REFERENCE)";
+            break;
+        }
+        state.view = CellView((int(state.view) + 1) % (int(CellView::Percent) + 1));
+        state.message = std::string("The cells show ") +
+                        (state.view == CellView::Values ? "the values" : view_name(state.view)) + " (r: next)";
+        break;
     case Command::ToggleMouse:
         state.mouse = !state.mouse;
         state.message = state.mouse ? "Mouse on: click moves, drag selects" : "Mouse off: the terminal selects text";
@@ -619,6 +628,70 @@ EditorAction run_command(EditorState& state, KeyCommand command)
     return EditorAction::None;
 }
 
+}
+
+std::string cell_text(const EditorState& state, Cell cell)
+{
+    int value = state.session.byte(cell);
+    std::optional<std::uint8_t> reference = reference_byte(state, cell);
+    char text[8];
+    if (!reference || state.view == CellView::Values) {
+        std::snprintf(text, sizeof text, "%c%02X", reference && *reference != value ? '*' : ' ', value);
+        return text;
+    }
+    int difference = value - *reference;
+    switch (state.view) {
+    case CellView::Reference:
+        std::snprintf(text, sizeof text, "%c%02X", difference != 0 ? '*' : ' ', *reference);
+        return text;
+    case CellView::Difference:
+        if (difference == 0)
+            return "  0";
+        std::snprintf(text, sizeof text, "%c%02X", difference < 0 ? '-' : '+', std::abs(difference));
+        return text;
+    case CellView::Percent: {
+        if (difference == 0)
+            return "  0";
+        if (*reference == 0)
+            return "+++";
+        // Rounded half away from zero, in integers.
+        int percent = (200 * difference + (difference < 0 ? -*reference : *reference)) / (2 * *reference);
+        if (percent > 99)
+            return "+++";
+        if (percent < -99)
+            return "---";
+        std::snprintf(text, sizeof text, "%+3d", percent);
+        return text;
+    }
+    case CellView::Values:
+        break;
+    }
+    return "   ";
+}
+
+const char* view_name(CellView view)
+{
+    switch (view) {
+    case CellView::Reference:
+        return "reference";
+    case CellView::Difference:
+        return "difference";
+    case CellView::Percent:
+        return "difference %";
+    case CellView::Values:
+        break;
+    }
+    return "";
+}
+
+ByteRange8 table_range(const MapBytes& bytes, MapTable table)
+{
+    ByteRange8 range {255, 0};
+    for_each_cell(table, [&](Cell cell) {
+        range.low = std::min<int>(range.low, bytes.get(cell));
+        range.high = std::max<int>(range.high, bytes.get(cell));
+    });
+    return range;
 }
 
 std::string grid_file_name(const EditorState& state, MapTable table, int width)

@@ -40,6 +40,14 @@ struct ReferenceMap {
     std::optional<EpromImage> image; // when the reference is an Intel HEX image
 };
 
+// What the grid's cells show; r cycles through them (with a reference).
+enum class CellView : std::uint8_t {
+    Values,
+    Reference,  // the reference's values
+    Difference, // value less the reference's, signed hex
+    Percent,    // the same as a share of the reference's value, in per cent
+};
+
 // The last operation, for . to repeat with its amount.
 struct RepeatableEdit {
     EditOperation operation;
@@ -77,6 +85,7 @@ struct EditorState {
     CellBlock copied;
     std::string clipboard; // text for the terminal's clipboard, sent and cleared by the loop
     std::optional<RepeatableEdit> last_edit;
+    CellView view = CellView::Values;
     bool mouse = true;         // mouse capture wanted
     bool dragging = false;     // the left button went down on a cell
 };
@@ -132,6 +141,22 @@ bool differs_from_reference(const EditorState& state, Cell cell);
 // characters: the map's file name beside the timing table, the reference's
 // beside the fuel table (nothing without one), made safe to show.
 std::string grid_file_name(const EditorState& state, MapTable table, int width);
+
+// A cell as the grid shows it in the state's view: three characters, the
+// difference mark ('*') or a blank before a value of two hex digits, or a
+// signed difference ("+1B", "-05") or percentage ("+12", "-3", "+++" beyond
+// 99) of three. A cell the reference lacks shows its value in every view.
+std::string cell_text(const EditorState& state, Cell cell);
+
+// What the view is called in the grids' titles: "" for values.
+const char* view_name(CellView view);
+
+// The smallest and largest byte of the table, for the heat map's range.
+struct ByteRange8 {
+    int low;
+    int high;
+};
+ByteRange8 table_range(const MapBytes& bytes, MapTable table);
 
 // The status line without the message, or the prompt and what has been typed.
 std::string status_line(const EditorState& state);

@@ -6,13 +6,17 @@
 
 namespace {
 
-constexpr short BLACK = 0, RED = 1, GREEN = 2, YELLOW = 3, BLUE = 4, CYAN = 6, WHITE = 7;
+constexpr short BLACK = 0, RED = 1, GREEN = 2, YELLOW = 3, BLUE = 4, MAGENTA = 5, CYAN = 6, WHITE = 7;
 
-// From the 6x6x6 cube of the 256-colour palette.
-constexpr short MANY_RAMP[] = {17, 19, 21, 27, 33, 39, 45, 49, 47, 46, 118, 190, 226, 214, 208, 196};
-constexpr int MANY_DARK_LEVELS = 4; // these need white text
+// Along the edges of the 6x6x6 cube of the 256-colour palette, blue to cyan
+// to green to yellow to red: 25 steps, so on a table whose values span 30 to
+// F0 every 8 change the shade.
+constexpr short MANY_RAMP[] = {17, 18, 19, 20, 21, 27,  33,  39,  45,  51,  50,  49, 48,
+                               47, 46, 82, 118, 154, 190, 226, 220, 214, 208, 202, 196};
+constexpr int MANY_DARK_LEVELS = 6; // these need white text
 
-constexpr HeatColor EIGHT_RAMP[] = {{BLUE, WHITE}, {CYAN, BLACK}, {GREEN, BLACK}, {YELLOW, BLACK}, {RED, WHITE}};
+constexpr HeatColor EIGHT_RAMP[] = {{BLUE, WHITE},  {CYAN, BLACK}, {GREEN, BLACK},
+                                    {YELLOW, BLACK}, {RED, WHITE},  {MAGENTA, WHITE}};
 
 }
 
@@ -43,6 +47,16 @@ int heat_level(std::int16_t value, ColorDepth depth)
         return 0;
     int v = std::clamp<int>(value, 0, 255);
     return v * levels / 256;
+}
+
+int heat_level(int value, int low, int high, ColorDepth depth)
+{
+    int levels = heat_levels(depth);
+    if (levels == 0 || high <= low)
+        return 0;
+    int v = std::clamp(value, low, high);
+    // The nearest of the levels spread evenly from low to high.
+    return ((v - low) * (levels - 1) * 2 + (high - low)) / (2 * (high - low));
 }
 
 HeatColor heat_color(int level, ColorDepth depth)

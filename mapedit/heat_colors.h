@@ -24,5 +24,10 @@ struct HeatColor {
     short foreground; // black or white, whichever reads on the background
 };
 
+// The level of a value on a table's own range, low to high: the lowest
+// value gets level 0, the highest the last, so a small edit changes a shade.
+// A range of one value gives level 0.
+int heat_level(int value, int low, int high, ColorDepth depth);
+
 // Terminal colour numbers of a level.
 HeatColor heat_color(int level, ColorDepth depth);

@@ -69,6 +69,7 @@ enum class Command {
     Repeat,
     GoToCell,
     ToggleMouse,
+    CycleView,
     WriteImage,
 };
 

@@ -594,6 +594,71 @@ TEST_F(EditorKeys, MouseClicksMoveDragsSelectTheWheelTurnsTheGraph)
     EXPECT_EQ(state_.orientation, CurveOrientation::PerRow) << "the wheel elsewhere does nothing";
 }
 
+// Timing (0, 0) holds 10; the reference gives it each value below.
+TEST_F(EditorKeys, CellsShowValuesTheReferenceOrTheDifference)
+{
+    struct Case {
+        int reference;
+        const char* values;
+        const char* reference_view;
+        const char* difference;
+        const char* percent;
+    };
+    const Case cases[] = {
+        {0x10, " 10", " 10", "  0", "  0"},
+        {0x20, "*10", "*20", "-10", "-50"},
+        {0x0F, "*10", "*0F", "+01", " +7"},
+        {0x00, "*10", "*00", "+10", "+++"},
+        {0x08, "*10", "*08", "+08", "+++"}, // +100 %
+        {0xFF, "*10", "*FF", "-EF", "-94"},
+        {0x11, "*10", "*11", "-01", " -6"}, // -5.9 rounds away from zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "reference " << c.reference);
+        ReferenceMap reference;
+        reference.timing = true;
+        reference.bytes = state_.session.bytes();
+        reference.bytes.set({MapTable::Timing, 0, 0}, static_cast<std::uint8_t>(c.reference));
+        state_.reference = reference;
+        const char* expected[] = {c.values, c.reference_view, c.difference, c.percent};
+        for (int view = 0; view < 4; ++view) {
+            state_.view = CellView(view);
+            EXPECT_EQ(cell_text(state_, {MapTable::Timing, 0, 0}), expected[view]) << view_name(state_.view);
+            EXPECT_EQ(cell_text(state_, {MapTable::Fuel, 0, 0}), " 40") << "a table the reference lacks shows values";
+        }
+    }
+    state_.view = CellView::Values;
+    press(state_, "rrrr");
+    EXPECT_EQ(state_.view, CellView::Values) << "r cycles through the four";
+    state_.reference.reset();
+    press(state_, "r");
+    EXPECT_EQ(state_.view, CellView::Values);
+    EXPECT_EQ(state_.message, "No reference map to compare with (mapedit MAP REFERENCE)");
+}
+
+TEST(HeatColors, ATablesOwnRangeSpansTheRamp)
+{
+    for (ColorDepth depth : {ColorDepth::Eight, ColorDepth::Many}) {
+        SCOPED_TRACE(int(depth));
+        int levels = heat_levels(depth);
+        EXPECT_EQ(heat_level(0x30, 0x30, 0x50, depth), 0);
+        EXPECT_EQ(heat_level(0x50, 0x30, 0x50, depth), levels - 1);
+        EXPECT_EQ(heat_level(0x40, 0x30, 0x50, depth), (levels - 1 + 1) / 2);
+        EXPECT_EQ(heat_level(0x20, 0x30, 0x50, depth), 0) << "below the range";
+        EXPECT_EQ(heat_level(0x30, 0x30, 0x30, depth), 0) << "a flat table";
+    }
+    // On a fuel table spanning 30 to F0 every change of 8 changes the shade.
+    for (int v = 0x30; v + 8 <= 0xF0; ++v) {
+        EXPECT_LT(heat_level(v, 0x30, 0xF0, ColorDepth::Many), heat_level(v + 8, 0x30, 0xF0, ColorDepth::Many)) << v;
+    }
+    MapBytes bytes;
+    bytes.set({MapTable::Fuel, 3, 4}, 0x7A);
+    bytes.set({MapTable::Timing, 1, 1}, 0x05);
+    EXPECT_EQ(table_range(bytes, MapTable::Fuel).low, 0);
+    EXPECT_EQ(table_range(bytes, MapTable::Fuel).high, 0x7A);
+    EXPECT_EQ(table_range(bytes, MapTable::Timing).high, 0x05);
+}
+
 TEST_F(EditorKeys, GridTitlesNameTheFilesSafely)
 {
     state_.reference = ReferenceMap {};
