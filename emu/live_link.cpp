@@ -60,6 +60,7 @@ void LiveLink::follow(const EpromImage& image)
     }
     last_ms_ = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
     device_ = wanted_;
+    changed_ = true;
 }
 
 void LiveLink::toggle_reloads()
@@ -77,9 +78,14 @@ std::string LiveLink::status() const
     if (!emulator_.writes_live()) {
         if (!reloads_)
             return device_.bytes == wanted_.bytes ? "EMU-NG reloads off (R)" : "EMU-NG behind, reloads off (R)";
-        std::snprintf(text, sizeof text, "EMU-NG reloaded, target restarted %.0f ms", last_ms_);
+        std::snprintf(text, sizeof text, "EMU-NG %s, target restarted %.0f ms", changed_ ? "reloaded" : "loaded",
+                      last_ms_);
         return text;
     }
-    std::snprintf(text, sizeof text, "%s live %.1f ms", emulator_.name(), last_ms_);
+    if (!changed_) {
+        std::snprintf(text, sizeof text, "Ostrich live, loaded and verified %.1f ms", last_ms_);
+        return text;
+    }
+    std::snprintf(text, sizeof text, "Ostrich live %.1f ms", last_ms_);
     return text;
 }

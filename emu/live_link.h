@@ -41,6 +41,7 @@ private:
     EpromImage wanted_;
     bool in_step_ = false;
     bool reloads_ = true;
+    bool changed_ = false; // anything sent since the load at start
     double last_ms_ = 0;
     std::string fault_;
     Clock::time_point retry_at_;

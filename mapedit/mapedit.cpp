@@ -138,7 +138,6 @@ int main(int argc, char** argv)
         Failure failure;
         if (!link->start(live->port.c_str(), live->emulator, merged_image(base, state.session.tables()), failure))
             end_run(failure);
-        state.link_status = link->status() + ", loaded";
     }
 
     std::setlocale(LC_CTYPE, "");
@@ -153,6 +152,12 @@ int main(int argc, char** argv)
     state.mouse = !(mouse && std::strcmp(mouse, "off") == 0);
     bool mouse_on = !state.mouse;
     for (;;) {
+        // Whatever changed the bytes (a key, a paste, the mouse), the device
+        // has them before the screen shows them and the next input is read.
+        if (link) {
+            link->follow(merged_image(base, state.session.tables()));
+            state.link_status = link->status();
+        }
         if (state.mouse != mouse_on) {
             mouse_on = state.mouse;
             set_editor_mouse(mouse_on);
@@ -206,12 +211,8 @@ int main(int argc, char** argv)
             break;
         if (action == EditorAction::Redraw)
             redraw_whole_terminal();
-        if (!link)
-            continue;
-        if (action == EditorAction::ToggleReloads)
+        if (link && action == EditorAction::ToggleReloads)
             link->toggle_reloads();
-        link->follow(merged_image(base, state.session.tables()));
-        state.link_status = link->status();
     }
     close_editor_terminal();
     return 0;

@@ -77,7 +77,7 @@ TEST(MapeditLive, TypedValueAndUndoReachAllFourQuartersBeforeTheNextKey)
     std::string base = dir.file("base.hex", base_image_text());
     SimulatedDevice device("ostrich");
     TmuxSession tmux(editor_command("--emulator " + device.port() + " --image " + base + " " + map), 120, 36);
-    wait_for(tmux, "Ostrich live");
+    wait_for(tmux, "Ostrich live, loaded and verified");
     EXPECT_EQ(quarters(device, 0x0C1A), (std::vector<int> {0x10, 0x10, 0x10, 0x10}));
 
     // The screen shows the value only after the device has taken it.
@@ -90,11 +90,15 @@ TEST(MapeditLive, TypedValueAndUndoReachAllFourQuartersBeforeTheNextKey)
     tmux.send_keys("C-r");
     wait_for(tmux, "Redone: 1 cell");
     EXPECT_EQ(quarters(device, 0x0C1A), (std::vector<int> {0xA5, 0xA5, 0xA5, 0xA5}));
+    // A copy and paste onto the next cell: the paste is live too.
+    tmux.send_keys("y Right p");
+    wait_for(tmux, "row 0 col 1  0x0C1B  A5 = 165");
+    EXPECT_EQ(quarters(device, 0x0C1B), (std::vector<int> {0xA5, 0xA5, 0xA5, 0xA5}));
     EXPECT_EQ(read_file(map), live_map());
 
     tmux.send_keys("w");
     wait_for(tmux, "Saved");
-    EXPECT_TRUE(has(read_file(map), "A5 11 12")) << read_file(map);
+    EXPECT_TRUE(has(read_file(map), "A5 A5 12")) << read_file(map);
     tmux.send_keys("q");
     wait_for(tmux, "status=0");
 }
@@ -144,7 +148,7 @@ TEST(MapeditLive, EpromEmuNgReloadsOnEachChangeUntilTurnedOff)
     SimulatedDevice device("emu-ng");
     std::string reference = dir.file("base.hex", base_image_text());
     TmuxSession tmux(editor_command("--emulator " + device.port() + " --device emu-ng " + map + " " + reference), 120, 36);
-    wait_for(tmux, "EMU-NG reloaded");
+    wait_for(tmux, "EMU-NG loaded, target restarted");
     EXPECT_EQ(count_of(device.log(), "target restarted"), 1);
     tmux.send_keys("+");
     wait_for(tmux, "11 = 17");
