@@ -1,8 +1,8 @@
 #include "live_options.h"
 
-#include <cstring>
 #include <string_view>
 
+#include "emulator_options.h"
 #include "fatal_error.h"
 
 namespace {
@@ -29,16 +29,16 @@ std::optional<LiveOptions> take_live_options(int& argc, char** argv)
             options.port = value_of(i, argc, argv);
             emulator = true;
         } else if (option == "--device") {
-            std::string_view device = value_of(i, argc, argv);
-            if (device != "ostrich" && device != "emu-ng")
+            std::optional<DeviceKind> device = device_named(value_of(i, argc, argv));
+            if (!device)
                 fatal_error(SuiteFailure::InvalidArgument, "Device must be ostrich or emu-ng");
-            options.emulator.device = device == "ostrich" ? DeviceKind::Ostrich : DeviceKind::EmuNg;
+            options.emulator.device = *device;
             device_options = true;
         } else if (option == "--bank") {
-            const char* bank = value_of(i, argc, argv);
-            if (bank[0] < '0' || bank[0] > '7' || bank[1] != '\0')
+            std::optional<unsigned> bank = bank_named(value_of(i, argc, argv));
+            if (!bank)
                 fatal_error(SuiteFailure::InvalidArgument, "Bank must be 0 to 7");
-            options.emulator.bank = static_cast<unsigned>(bank[0] - '0');
+            options.emulator.bank = *bank;
             device_options = true;
         } else if (option == "--fill-bank") {
             options.emulator.fill_bank = true;

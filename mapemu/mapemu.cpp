@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "emulator.h"
+#include "emulator_options.h"
 #include "failure.h"
 #include "fatal_error.h"
 #include "intel_hex.h"
@@ -93,18 +95,18 @@ bool option_is(const char* argument, std::string_view name)
 
 DeviceKind parse_device(const char* name)
 {
-    if (std::strcmp(name, "ostrich") == 0)
-        return DeviceKind::Ostrich;
-    if (std::strcmp(name, "emu-ng") == 0)
-        return DeviceKind::EmuNg;
-    fatal_error(SuiteFailure::InvalidArgument, "Device must be ostrich or emu-ng");
+    std::optional<DeviceKind> device = device_named(name);
+    if (!device)
+        fatal_error(SuiteFailure::InvalidArgument, "Device must be ostrich or emu-ng");
+    return *device;
 }
 
 unsigned parse_bank(const char* text)
 {
-    if (text[0] < '0' || text[0] >= '0' + static_cast<int>(OSTRICH_BANKS) || text[1] != '\0')
+    std::optional<unsigned> bank = bank_named(text);
+    if (!bank)
         fatal_error(SuiteFailure::InvalidArgument, "Bank must be 0 to 7");
-    return static_cast<unsigned>(text[0] - '0');
+    return *bank;
 }
 
 Arguments parse_arguments(int argc, char** argv)
