@@ -2,13 +2,11 @@
 #include "edit_session.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "map_save.h"
 #include "map_writer.h"
+#include "raw_file.h"
 
 Failure EditSession::open(const std::string& path)
 {
@@ -68,12 +66,11 @@ const EditStep& EditSession::restore(const MapBytes& target)
 
 std::optional<EditSession::DiskPrint> EditSession::other_bytes_on_disk() const
 {
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = open_raw_file(path_.c_str(), RawOpen::NonBlocking);
     if (fd < 0)
         return std::nullopt;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
+    if (!raw_file_is_regular(fd)) {
+        close_raw_file(fd);
         return std::nullopt;
     }
     // FNV-1a over the bytes, compared with the document's as they come.
@@ -81,11 +78,11 @@ std::optional<EditSession::DiskPrint> EditSession::other_bytes_on_disk() const
     bool same = true;
     char block[64 * 1024];
     for (;;) {
-        ssize_t n = read(fd, block, sizeof block);
+        long n = read_raw_file(fd, block, sizeof block);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            close(fd);
+            close_raw_file(fd);
             return std::nullopt;
         }
         if (n == 0)
@@ -98,7 +95,7 @@ std::optional<EditSession::DiskPrint> EditSession::other_bytes_on_disk() const
             print.hash = (print.hash ^ static_cast<unsigned char>(block[i])) * 0x100000001b3ULL;
         print.size += count;
     }
-    close(fd);
+    close_raw_file(fd);
     if (same && print.size == document_.bytes.size())
         return std::nullopt;
     return print;
