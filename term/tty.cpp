@@ -94,7 +94,9 @@ void Tty::set_way_back(std::string_view text)
 {
     SignalsBlocked blocked;
     std::size_t n = std::min(text.size(), WAY_BACK_SIZE);
-    std::memcpy(way_back_, text.data(), n);
+    // An empty view may hold no pointer at all.
+    if (n > 0)
+        std::memcpy(way_back_, text.data(), n);
     way_back_length_ = static_cast<sig_atomic_t>(n);
 }
 

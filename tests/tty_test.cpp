@@ -94,6 +94,8 @@ TEST(Tty, RestoreWritesTheWayBackOnceAndGivesTheFoundModesBack)
             return 3;
         // Nothing is left to write, and the modes are the user's again.
         tty.restore();
+        tty.set_way_back({});
+        tty.restore();
         tty.write("|");
         tty.set_way_back(std::string(Tty::WAY_BACK_SIZE + 10, 'x'));
         tty.restore();
