@@ -7,6 +7,13 @@
 
 namespace {
 
+// Characters shown as '?' although printable: those XML forbids (U+FFFE,
+// U+FFFF) and the bidirectional controls, which would reorder what follows.
+bool shown_as_mark(unsigned code)
+{
+    return code == 0xFFFE || code == 0xFFFF || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
 // The length of the UTF-8 character at text[i] of U+00A0 or above, 0 if none.
 std::size_t utf8_length(std::string_view text, std::size_t i)
 {
@@ -23,7 +30,18 @@ std::size_t utf8_length(std::string_view text, std::size_t i)
     }
     static constexpr unsigned SMALLEST[] = {0, 0, 0xA0, 0x800, 0x10000};
     bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return code < SMALLEST[length] || code > 0x10FFFF || surrogate ? 0 : length;
+    return code < SMALLEST[length] || code > 0x10FFFF || surrogate || shown_as_mark(code) ? 0 : length;
+}
+
+// The length of a well-formed character shown_as_mark at text[i], 0 if none.
+std::size_t marked_length(std::string_view text, std::size_t i)
+{
+    if (i + 3 > text.size())
+        return 0;
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    bool bidi = b(0) == 0xE2 && ((b(1) == 0x80 && b(2) >= 0xAA && b(2) <= 0xAE) || (b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9));
+    bool nonchar = b(0) == 0xEF && b(1) == 0xBF && (b(2) == 0xBE || b(2) == 0xBF);
+    return bidi || nonchar ? 3 : 0;
 }
 
 }
@@ -38,9 +56,26 @@ std::string printable_text(std::string_view text)
         } else if (std::size_t length = utf8_length(text, i)) {
             out += text.substr(i, length);
             i += length;
+        } else if (std::size_t marked = marked_length(text, i)) {
+            out += '?';
+            i += marked;
         } else {
             out += '?';
             ++i;
+        }
+    }
+    return out;
+}
+
+std::string without_reordering(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (std::size_t marked = marked_length(text, i)) {
+            out += '?';
+            i += marked;
+        } else {
+            out += text[i++];
         }
     }
     return out;

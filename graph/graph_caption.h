@@ -45,9 +45,16 @@ struct GraphCaption {
 GraphCaption graph_caption(std::string_view program, std::string_view file, CurveOrientation orientation,
                            const FuelTable& table);
 
-// Text a terminal prints as it is: printable ASCII and whole UTF-8 characters
-// of U+00A0 and above; anything else becomes '?'.
+// Text a terminal prints as it is, and XML takes: printable ASCII and whole
+// UTF-8 characters of U+00A0 and above; anything else becomes '?', and so
+// does each character that XML forbids (U+FFFE, U+FFFF) or that would reorder
+// the text around it (the bidirectional controls U+202A to U+202E and U+2066
+// to U+2069).
 std::string printable_text(std::string_view text);
+
+// The text with only those characters of printable_text's, forbidden or
+// bidirectional, each made '?'.
+std::string without_reordering(std::string_view text);
 
 // Printable text for a terminal of an 8-bit character set, where bytes 0x80
 // to 0x9F are controls: each becomes '?'.

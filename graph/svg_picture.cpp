@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fuel_graph.h"
+#include "graph_caption.h"
 #include "hex_format.h"
 #include "label_layout.h"
 #include "screen_image.h"
@@ -25,10 +26,12 @@ constexpr std::int16_t SCREEN_WIDTH = HIRES_WIDTH;
 constexpr std::int16_t SCREEN_HEIGHT = HIRES_HEIGHT;
 constexpr char FONT[] = R"(font-family="monospace" font-size="13")";
 
+// XML's own characters as entities; what XML forbids, and what would reorder
+// the text, as '?' (printable_text), so any name gives a well-formed document.
 std::string escaped(const std::string& text)
 {
     std::string out;
-    for (char c : text) {
+    for (char c : printable_text(text)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;

@@ -1,6 +1,8 @@
 // Wrapping and names.
 #include "screen_text.h"
 
+#include "graph_caption.h"
+
 namespace {
 
 bool continuation(unsigned char byte)
@@ -53,8 +55,11 @@ std::vector<std::string> wrap_words(std::string_view text, int width)
     return lines;
 }
 
-std::string shown_name(std::string_view name)
+std::string shown_name(std::string_view text)
 {
+    // Nor may a name reorder the line it stands in.
+    std::string unordered = without_reordering(text);
+    std::string_view name = unordered;
     std::string shown;
     for (std::size_t i = 0; i < name.size(); ++i) {
         auto byte = static_cast<unsigned char>(name[i]);

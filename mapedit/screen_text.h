@@ -12,7 +12,8 @@ std::vector<std::string> wrap_words(std::string_view text, int width);
 
 // A file name as the screen may show it: every control character (a byte
 // below 20, 7F, or the C1 range of UTF-8) becomes '?', so a name never moves
-// the cursor or changes colours.
+// the cursor or changes colours; so does a bidirectional control (U+202A to
+// U+202E, U+2066 to U+2069) or U+FFFE, U+FFFF, so a name never reorders the line.
 std::string shown_name(std::string_view name);
 
 // The name cut to at most width characters by keeping its end after "...",

@@ -705,6 +705,25 @@ TEST(ScreenText, WrapsAtBlanksAndCutsOnlyLongWords)
     }
 }
 
+TEST(ScreenText, NamesShowNoControlsAndReorderNothing)
+{
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"map.txt", "map.txt"},
+        {"\x1b[2Jmap", "?[2Jmap"},
+        {"\xC2\x9B" "1m", "?1m"},
+        {"gpj\xE2\x80\xAE.txt", "gpj?.txt"},
+        {"\xE2\x81\xA7x\xE2\x81\xA9", "?x?"},
+        {"\xEF\xBF\xBE", "?"},
+        {"Kennfeld \xC3\xA4.txt", "Kennfeld \xC3\xA4.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shown_name(c.name), c.shown) << c.name;
+}
+
 TEST_F(EditorKeys, StatusLineNamesTheCell)
 {
     press(state_, "<tab><down><right><right>");

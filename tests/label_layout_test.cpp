@@ -331,6 +331,11 @@ TEST(GraphCaption, FileNamesReachTheTerminalAsTextOnly)
         {"\xC0\xAF", "??"},                     // over-long
         {"\xED\xA0\x80", "???"},                // a surrogate
         {"\x7F\xFF", "??"},
+        {"map\xE2\x80\xAEtxt.exe", "map?txt.exe"},        // U+202E, right-to-left override
+        {"\xE2\x80\xAA\xE2\x81\xA6x\xE2\x81\xA9", "??x?"}, // U+202A, U+2066, U+2069
+        {"\xE2\x80\xA9\xE2\x81\xAA", "\xE2\x80\xA9\xE2\x81\xAA"}, // their neighbours U+2029, U+206A stay
+        {"a\xEF\xBF\xBE" "b\xEF\xBF\xBF", "a?b?"},      // U+FFFE, U+FFFF: no XML character
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                // U+FFFD is one
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(printable_text(c.in), c.out) << c.in;

@@ -163,6 +163,43 @@ TEST(SvgPicture, CurvesAreTheTablesPointsAtTheScreensCoordinates)
     }
 }
 
+// Names XML forbids or that would reorder the text still give a well-formed
+// document, each such character a visible '?' in the title and the heading.
+TEST(SvgPicture, AnyFileNameGivesAWellFormedDocument)
+{
+    struct NameCase {
+        const char* name;
+        const char* shown;
+    };
+    const NameCase cases[] = {
+        {"a\xEF\xBF\xBE" "b\xEF\xBF\xBF.txt", "a?b?.txt"},
+        {"gpj\xE2\x80\xAE.txt", "gpj?.txt"},
+        {"\xE2\x81\xA6left\xE2\x81\xA9\x01\x1b.txt", "?left???.txt"},
+        {"bad\xFF\xC3.txt", "bad??.txt"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ScratchDir dir;
+        std::string path = write_svg(dir, "2", c.name);
+        xmlDoc* document = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+        ASSERT_NE(document, nullptr) << "well-formed XML:\n" << read_file(path).substr(0, 400);
+        std::vector<xmlNode*> titles, texts;
+        collect(xmlDocGetRootElement(document), "title", titles);
+        collect(xmlDocGetRootElement(document), "text", texts);
+        ASSERT_EQ(titles.size(), 1u);
+        ASSERT_FALSE(texts.empty());
+        for (xmlNode* node : {titles[0], texts[0]}) {
+            xmlChar* content = xmlNodeGetContent(node);
+            std::string text = reinterpret_cast<const char*>(content);
+            xmlFree(content);
+            EXPECT_NE(text.find(std::string("/") + c.shown), std::string::npos) << text;
+            for (const char* hidden : {"\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA9", "\xEF\xBF\xBE"})
+                EXPECT_EQ(text.find(hidden), std::string::npos) << text;
+        }
+        xmlFreeDoc(document);
+    }
+}
+
 TEST(SvgPicture, RendererDrawsFrameGridAndCurvesWhereTheScreenHasThem)
 {
     const unsigned char black[3] = {0, 0, 0};
