@@ -1,8 +1,6 @@
 // Axis names, breakpoints and units in the graph's caption.
 #include "caption_units.h"
 
-#include <algorithm>
-
 #include "unit_text.h"
 #include "unit_values.h"
 
@@ -17,8 +15,7 @@ std::string axis_words(const AxisDefinition& axis, const char* fallback)
 
 }
 
-void describe_in_units(GraphCaption& caption, CurveOrientation orientation, const FuelTable& table,
-                       const TableDefinition& fuel)
+void describe_in_units(GraphCaption& caption, CurveOrientation orientation, const TableDefinition& fuel)
 {
     if (!fuel.given)
         return;
@@ -30,14 +27,9 @@ void describe_in_units(GraphCaption& caption, CurveOrientation orientation, cons
     caption.pieces[0] = "curves: " + axis_words(curves, per_column ? "column" : "row") + ", x: "
                       + axis_words(points, per_column ? "row" : "column");
 
-    std::int16_t smallest = table[0][0], largest = table[0][0];
-    for (const auto& row : table) {
-        smallest = std::min(smallest, *std::min_element(row.begin(), row.end()));
-        largest = std::max(largest, *std::max_element(row.begin(), row.end()));
-    }
     // Units of the bytes an image gets, so a -1 shows as FF does.
-    caption.pieces[1] += " (" + value_text(fuel, static_cast<std::uint8_t>(smallest)) + " to "
-                       + with_unit(value_text(fuel, static_cast<std::uint8_t>(largest)), fuel.unit) + ")";
+    caption.pieces[1] += " (" + value_text(fuel, static_cast<std::uint8_t>(caption.smallest)) + " to "
+                       + with_unit(value_text(fuel, static_cast<std::uint8_t>(caption.largest)), fuel.unit) + ")";
     if (!fuel.name.empty())
         caption.pieces[1] = fuel.name + " " + caption.pieces[1];
     caption.details = caption.pieces[0] + "; " + caption.pieces[1] + "; " + caption.pieces[2];

@@ -9,5 +9,4 @@
 // Rewrites the caption's orientation and range pieces, title, names and
 // index where the fuel table's definition gives them; a table the definition
 // leaves out keeps the caption as it is.
-void describe_in_units(GraphCaption& caption, CurveOrientation orientation, const FuelTable& table,
-                       const TableDefinition& fuel);
+void describe_in_units(GraphCaption& caption, CurveOrientation orientation, const TableDefinition& fuel);

@@ -124,6 +124,8 @@ GraphCaption graph_caption(std::string_view program, std::string_view file, Curv
         at_bottom += v <= 0;
         at_top += v == 0xFF;
     });
+    caption.smallest = smallest;
+    caption.largest = largest;
     caption.heading = std::string(program) + " " + printable_text(file);
     caption.pieces = {std::string("one curve per ") + (per_column ? "column, x = row 0 to " : "row, x = column 0 to ")
                           + std::to_string(LAST_POINT),

@@ -30,6 +30,8 @@ struct GraphCaption {
     // The details' parts in the title's order: orientation, value range, and
     // the frame counts, which alone explain a table that looks empty.
     std::array<std::string, 3> pieces;
+    std::int16_t smallest = 0; // of the table's values, as the range piece gives them
+    std::int16_t largest = 0;
     PerCurve<std::string> names;           // "col 0" to "col 8", or "row 0" to "row 8"
     PerCurve<std::string> short_names;     // where a name does not fit: the same, or a breakpoint alone
     // Under the points, "0" to "8"; breakpoints where a definition gives them.

@@ -100,7 +100,7 @@ TEST(DescribeInUnits, NamesAxesCurvesAndRange)
 {
     FuelTable table = fuel_table();
     GraphCaption columns = graph_caption("fuelcols", "map.txt", CurveOrientation::PerColumn, table);
-    describe_in_units(columns, CurveOrientation::PerColumn, table, fuel_definition());
+    describe_in_units(columns, CurveOrientation::PerColumn, fuel_definition());
     EXPECT_EQ(columns.title, "fuelcols map.txt: curves: Engine speed (rpm), x: Throttle (%); "
                              "Injector duty values 30 to C0 (19.2 to 76.8 %); 0 at or below 00, 0 at FF");
     EXPECT_EQ(columns.names[0], "750 rpm");
@@ -108,7 +108,7 @@ TEST(DescribeInUnits, NamesAxesCurvesAndRange)
     EXPECT_EQ(columns.index[1], "12.5");
 
     GraphCaption rows = graph_caption("fuelrows", "map.txt", CurveOrientation::PerRow, table);
-    describe_in_units(rows, CurveOrientation::PerRow, table, fuel_definition());
+    describe_in_units(rows, CurveOrientation::PerRow, fuel_definition());
     EXPECT_EQ(rows.pieces[0], "curves: Throttle (%), x: Engine speed (rpm)");
     EXPECT_EQ(rows.names[1], "12.5 %");
     EXPECT_EQ(rows.index[8], "6750");
@@ -119,14 +119,14 @@ TEST(DescribeInUnits, NamesAxesCurvesAndRange)
     scaled_only.scale = 0.5;
     GraphCaption plain = graph_caption("fuelcols", "map.txt", CurveOrientation::PerColumn, table);
     GraphCaption described = plain;
-    describe_in_units(described, CurveOrientation::PerColumn, table, scaled_only);
+    describe_in_units(described, CurveOrientation::PerColumn, scaled_only);
     EXPECT_EQ(described.pieces[0], "curves: column, x: row");
     EXPECT_EQ(described.pieces[1], "values 30 to C0 (24 to 96)");
     EXPECT_EQ(described.names, plain.names);
     EXPECT_EQ(described.index, plain.index);
 
     GraphCaption untouched = plain;
-    describe_in_units(untouched, CurveOrientation::PerColumn, table, TableDefinition {});
+    describe_in_units(untouched, CurveOrientation::PerColumn, TableDefinition {});
     EXPECT_EQ(untouched.title, plain.title);
 }
 
@@ -134,7 +134,7 @@ TEST(DescribeInUnits, TerminalLabelsFitOrFallBack)
 {
     FuelTable table = fuel_table();
     GraphCaption caption = graph_caption("fuelrows", "map.txt", CurveOrientation::PerRow, table);
-    describe_in_units(caption, CurveOrientation::PerRow, table, fuel_definition());
+    describe_in_units(caption, CurveOrientation::PerRow, fuel_definition());
     CurveEnds ends = caption.ends;
     for (TerminalSize size : {TerminalSize {100, 22, 0, 0}, TerminalSize {44, 16, 0, 0}}) {
         LabelLayout layout = layout_labels(TerminalPicture::Braille, size, DEFAULT_SIXEL_LIMIT, ends, false);

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     draw_fuel_graph(surface, fuel.table, ORIENTATION, config.num_xpixels, config.num_ypixels);
     GraphCaption caption = graph_caption(ORIENTATION == CurveOrientation::PerColumn ? "fuelcols" : "fuelrows",
                                          argv[1], ORIENTATION, fuel.table);
-    describe_in_units(caption, ORIENTATION, fuel.table, definition.fuel);
+    describe_in_units(caption, ORIENTATION, definition.fuel);
     display->describe(caption);
     display->present(surface);
 
