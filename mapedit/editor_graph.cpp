@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -76,6 +77,58 @@ bool reference_changed(EditorGraph& graph, std::vector<std::int16_t> inputs, con
 
 }
 
+ValueBand value_band(int smallest, int largest, bool full)
+{
+    constexpr int STEP = 0x10;
+    if (full || largest < smallest)
+        return {0, GRAPH_TOP_VALUE};
+    int low = std::clamp(smallest, 0, 255) / STEP * STEP;
+    int high = (std::clamp(largest, 0, 255) / STEP + 1) * STEP;
+    if (high - low < 2 * STEP)
+        high = std::min<int>(low + 2 * STEP, GRAPH_TOP_VALUE);
+    if (high - low < 2 * STEP)
+        low = high - 2 * STEP;
+    return {low, high};
+}
+
+std::int16_t zoomed(int value, const ValueBand& band)
+{
+    return static_cast<std::int16_t>((value - band.low) * GRAPH_TOP_VALUE / (band.high - band.low));
+}
+
+int value_row(int value, const ValueBand& band, int cells_high)
+{
+    int y = graph_y(zoomed(std::clamp(value, band.low, band.high), band), HIRES_HEIGHT);
+    return std::clamp(y * cells_high / HIRES_HEIGHT, 0, std::max(0, cells_high - 1));
+}
+
+int point_column(int k, int n, int cells_wide)
+{
+    int right = graph_x(LAST_POINT, HIRES_WIDTH);
+    int x = n > 1 ? k * right / (n - 1) : 0;
+    return std::clamp(x * cells_wide / HIRES_WIDTH, 0, std::max(0, cells_wide - 1));
+}
+
+std::vector<ScaleLabel> value_scale(const ValueBand& band, int cells_high)
+{
+    std::vector<ScaleLabel> labels;
+    int top = std::min(band.high, 0xFF);
+    auto add = [&](int value) {
+        int row = value_row(value, band, cells_high);
+        for (const ScaleLabel& label : labels) {
+            if (std::abs(label.row - row) < 2)
+                return;
+        }
+        labels.push_back({row, value});
+    };
+    add(top);
+    add(band.low);
+    for (int value = band.high - 0x10; value > band.low; value -= 0x10)
+        add(value);
+    std::sort(labels.begin(), labels.end(), [](const ScaleLabel& a, const ScaleLabel& b) { return a.row < b.row; });
+    return labels;
+}
+
 void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable* reference,
                     CurveOrientation orientation, int row, int column)
 {
@@ -103,9 +156,10 @@ int timing_scale_top(const TimingTable& table, const TimingTable* reference)
 }
 
 void draw_timing_view(EditorGraph& graph, const TimingTable& table, const TimingTable* reference, int row,
-                      int column)
+                      int column, int top)
 {
-    int top = timing_scale_top(table, reference);
+    if (top <= 0)
+        top = timing_scale_top(table, reference);
     clear_surface(graph.plain);
     draw_timing_frame(graph.plain);
     draw_timing_curves(graph.plain, table, row, column, top);

@@ -30,8 +30,39 @@ void draw_fuel_view(EditorGraph& graph, const FuelTable& table, const FuelTable*
 // The cursor's timing row (highlighted) and column as two curves in the fuel
 // graph's frame, on one scale from 0 to timing_scale_top.
 int timing_scale_top(const TimingTable& table, const TimingTable* reference);
+// top 0 takes timing_scale_top; the pane gives GRAPH_TOP_VALUE for values it zoomed.
 void draw_timing_view(EditorGraph& graph, const TimingTable& table, const TimingTable* reference, int row,
-                      int column);
+                      int column, int top = 0);
+
+// The values the graph's frame spans, bottom to top: 00 to 100 at full range,
+// else the data's own band widened to multiples of 10 (at least 20 high), so
+// a stock map whose curves sit in a narrow band fills the pane.
+struct ValueBand {
+    int low;
+    int high; // the frame's top, exclusive: 100 for the full range
+
+    friend bool operator==(const ValueBand&, const ValueBand&) = default;
+};
+ValueBand value_band(int smallest, int largest, bool full);
+
+// A value as the frame draws it when the band is stretched over 00 to 100.
+std::int16_t zoomed(int value, const ValueBand& band);
+
+// The labels of the value scale for a picture cells_high rows tall: the
+// band's ends and steps of 10 between them, no two on neighbouring rows;
+// row 0 is the picture's top.
+struct ScaleLabel {
+    int row;
+    int value;
+
+    friend bool operator==(const ScaleLabel&, const ScaleLabel&) = default;
+};
+std::vector<ScaleLabel> value_scale(const ValueBand& band, int cells_high);
+
+// The picture's cell row of a value, and cell column of point k of n spread
+// over the frame's width.
+int value_row(int value, const ValueBand& band, int cells_high);
+int point_column(int k, int n, int cells_wide);
 
 // What a braille cell of the pane shows, in order of precedence: a cell
 // takes the highest ink of its dots.

@@ -154,9 +154,11 @@ ColorDepth EditorScreen::start_colors()
         init_pair(static_cast<short>(HEAT_PAIR + level), color.foreground, color.background);
     }
     bool many = depth_ == ColorDepth::Many;
-    init_pair(HIGHLIGHT_PAIR, many ? 202 : COLOR_RED, -1);
-    init_pair(REFERENCE_PAIR, many ? 244 : COLOR_BLUE, -1);
-    init_pair(CURVE_PAIR, many ? 39 : COLOR_CYAN, -1);
+    // Inks that read on a dark background and on a light one alike: no cyan
+    // or yellow on white, no dark blue on black.
+    init_pair(HIGHLIGHT_PAIR, many ? 196 : COLOR_RED, -1);
+    init_pair(REFERENCE_PAIR, many ? 244 : -1, -1);
+    init_pair(CURVE_PAIR, many ? 33 : COLOR_BLUE, -1);
     return depth_;
 }
 

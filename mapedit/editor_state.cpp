@@ -600,6 +600,10 @@ EditorAction run_command(EditorState& state, KeyCommand command)
         state.message = std::string("The cells show ") +
                         (state.view == CellView::Values ? "the values" : view_name(state.view)) + " (r: next)";
         break;
+    case Command::ToggleZoom:
+        state.full_range = !state.full_range;
+        state.message = state.full_range ? "Graph from 00 to FF (z: the data's band)" : "Graph zoomed to the data (z: 00 to FF)";
+        break;
     case Command::ToggleMouse:
         state.mouse = !state.mouse;
         state.message = state.mouse ? "Mouse on: click moves, drag selects" : "Mouse off: the terminal selects text";

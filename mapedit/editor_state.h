@@ -86,6 +86,7 @@ struct EditorState {
     std::string clipboard; // text for the terminal's clipboard, sent and cleared by the loop
     std::optional<RepeatableEdit> last_edit;
     CellView view = CellView::Values;
+    bool full_range = false;   // the graph's value axis from 00 to FF, not zoomed to the data
     bool mouse = true;         // mouse capture wanted
     bool dragging = false;     // the left button went down on a cell
 };

@@ -12,17 +12,38 @@ namespace {
 
 constexpr char32_t BRAILLE_FIRST = U'\u2800';
 
-std::string graph_caption(const EditorState& state, int timing_top)
+constexpr int SCALE_COLUMNS = 3; // "FF " left of the picture
+
+// The band of the values the pane shows: the fuel table (and the
+// reference's), or the cursor's timing row and column (and the reference's).
+ValueBand shown_band(const EditorState& state)
 {
+    int smallest = 255, largest = 0;
+    auto see = [&](int value) {
+        smallest = std::min(smallest, value);
+        largest = std::max(largest, value);
+    };
     const Cell& c = state.cursor;
-    std::string scale = hex_text(static_cast<unsigned>(timing_top)).c_str();
-    if (c.table == MapTable::Timing)
-        return "Timing row " + std::to_string(c.row) + " (bright) and column " + std::to_string(c.column) +
-               ", 00 to " + scale;
-    bool per_column = state.orientation == CurveOrientation::PerColumn;
-    return std::string("Fuel, a curve per ") + (per_column ? "column" : "row") + ", " +
-           (per_column ? "column " + std::to_string(c.column) : "row " + std::to_string(c.row)) + " bright (g: per " +
-           (per_column ? "row" : "column") + ")";
+    auto visit = [&](const MapBytes& bytes) {
+        for_each_cell(c.table, [&](Cell cell) {
+            if (c.table == MapTable::Fuel || cell.row == c.row || cell.column == c.column)
+                see(bytes.get(cell));
+        });
+    };
+    visit(state.session.bytes());
+    if (state.reference && (c.table == MapTable::Timing ? state.reference->timing : state.reference->fuel))
+        visit(state.reference->bytes);
+    return value_band(smallest, largest, state.full_range);
+}
+
+template <typename Table>
+Table zoomed_table(const Table& table, const ValueBand& band)
+{
+    Table out = table;
+    for (auto& row : out)
+        for (auto& value : row)
+            value = zoomed(std::clamp<int>(value, band.low, band.high), band);
+    return out;
 }
 
 cchar_t make_graph_character(GraphInk ink, char32_t glyph, ColorDepth depth)
@@ -31,7 +52,8 @@ cchar_t make_graph_character(GraphInk ink, char32_t glyph, ColorDepth depth)
     short pair = 0;
     switch (ink) {
     case GraphInk::Highlight:
-        attr = A_BOLD;
+        // Without colour the cursor's curve still stands out: underlined too.
+        attr = depth == ColorDepth::None ? A_BOLD | A_UNDERLINE : A_BOLD;
         pair = depth == ColorDepth::None ? 0 : HIGHLIGHT_PAIR;
         break;
     case GraphInk::Reference:
@@ -55,7 +77,8 @@ cchar_t make_graph_character(GraphInk ink, char32_t glyph, ColorDepth depth)
 
 }
 
-GraphPane::Inputs GraphPane::inputs_of(const EditorState& state, const BraillePicture& picture)
+GraphPane::Inputs GraphPane::inputs_of(const EditorState& state, const BraillePicture& picture,
+                                       const ValueBand& band)
 {
     const Cell& c = state.cursor;
     bool timing = c.table == MapTable::Timing;
@@ -63,7 +86,7 @@ GraphPane::Inputs GraphPane::inputs_of(const EditorState& state, const BraillePi
     // The graph draws what the grids show, the bytes the image gets: a file's
     // -1 is drawn as FF, in the edited map and the reference alike.
     return {values_of(state.session.bytes()), c.table, timing || !per_column ? c.row : c.column, timing ? c.column : 0,
-            state.orientation, picture.dots_wide, picture.dots_high};
+            state.orientation, picture.dots_wide, picture.dots_high, band};
 }
 
 const cchar_t& GraphPane::character(const GraphCell& cell, ColorDepth depth)
@@ -83,41 +106,124 @@ const cchar_t& GraphPane::character(const GraphCell& cell, ColorDepth depth)
     return *made;
 }
 
+// The caption: which curve is which, in their own inks, the cursor's value,
+// the band and how to change it. Cut at the pane's width.
+void GraphPane::draw_key(const EditorState& state, const PaneRect& pane, const ValueBand& band, ColorDepth depth)
+{
+    int x = pane.left, end = pane.left + pane.columns;
+    auto text = [&](const std::string& piece, GraphInk ink) {
+        if (x >= end)
+            return;
+        cchar_t shown = make_graph_character(ink, U' ', depth);
+        attr_t attr = 0;
+        short pair = 0;
+        wchar_t unused[2];
+        getcchar(&shown, unused, &attr, &pair, nullptr);
+        attr_set(ink == GraphInk::Blank ? A_NORMAL : attr, ink == GraphInk::Blank ? 0 : pair, nullptr);
+        put_text(pane.top, x, piece, end - x);
+        attr_set(A_NORMAL, 0, nullptr);
+        x += int(piece.size());
+    };
+    const Cell& c = state.cursor;
+    std::string value = hex_text(state.session.byte(c)).c_str();
+    bool reference = state.reference && (c.table == MapTable::Timing ? state.reference->timing : state.reference->fuel);
+    if (c.table == MapTable::Timing) {
+        text("Timing ", GraphInk::Blank);
+        text("row " + std::to_string(c.row), GraphInk::Highlight);
+        text(" (x: column)  ", GraphInk::Blank);
+        text("column " + std::to_string(c.column), GraphInk::Plain);
+        text(" (x: row)", GraphInk::Blank);
+    } else {
+        bool per_column = state.orientation == CurveOrientation::PerColumn;
+        text("Fuel ", GraphInk::Blank);
+        text(per_column ? "column " + std::to_string(c.column) : "row " + std::to_string(c.row), GraphInk::Highlight);
+        text("  ", GraphInk::Blank);
+        text(per_column ? "other columns" : "other rows", GraphInk::Plain);
+        text(per_column ? " (x: row; g: per row)" : " (x: column; g: per column)", GraphInk::Blank);
+    }
+    if (reference) {
+        text("  ", GraphInk::Blank);
+        text("reference", GraphInk::Reference);
+    }
+    text("  cursor " + value + "  " + hex_text(unsigned(band.low)).c_str() + "-" +
+             hex_text(unsigned(std::min(band.high, 0xFF))).c_str() + (state.full_range ? " (z: zoom)" : " (z: 00-FF)"),
+         GraphInk::Blank);
+}
+
 void GraphPane::draw(const EditorState& state, const PaneRect& pane, const TerminalSize& size, bool braille,
                      ColorDepth depth)
 {
     if (pane.columns == 0)
         return;
-    BraillePicture picture = graph_picture(pane, cell_aspect(size));
-    Inputs inputs = inputs_of(state, picture);
+    // The value scale at the left, the index under the picture.
+    PaneRect inner {pane.left + SCALE_COLUMNS, pane.top, pane.columns - SCALE_COLUMNS, pane.rows - 1};
+    BraillePicture picture = graph_picture(inner, cell_aspect(size));
+    bool axes = picture.dots_wide > 0;
+    if (!axes) {
+        inner = pane;
+        picture = graph_picture(inner, cell_aspect(size));
+    }
+    ValueBand band = shown_band(state);
+    Inputs inputs = inputs_of(state, picture, band);
+    const Cell& c = state.cursor;
     if (!drawn_ || !(*drawn_ == inputs)) {
-        const Cell& c = state.cursor;
         MapTables reference = state.reference ? values_of(state.reference->bytes) : MapTables {};
         if (c.table == MapTable::Timing) {
-            const TimingTable* shown = state.reference && state.reference->timing ? &reference.timing : nullptr;
-            timing_top_ = timing_scale_top(inputs.tables.timing, shown);
-            draw_timing_view(graph_, inputs.tables.timing, shown, c.row, c.column);
+            TimingTable zoomed_reference = zoomed_table(reference.timing, band);
+            const TimingTable* shown = state.reference && state.reference->timing ? &zoomed_reference : nullptr;
+            draw_timing_view(graph_, zoomed_table(inputs.tables.timing, band), shown, c.row, c.column,
+                             GRAPH_TOP_VALUE);
         } else {
-            const FuelTable* shown = state.reference && state.reference->fuel ? &reference.fuel : nullptr;
-            draw_fuel_view(graph_, inputs.tables.fuel, shown, state.orientation, c.row, c.column);
+            FuelTable zoomed_reference = zoomed_table(reference.fuel, band);
+            const FuelTable* shown = state.reference && state.reference->fuel ? &zoomed_reference : nullptr;
+            draw_fuel_view(graph_, zoomed_table(inputs.tables.fuel, band), shown, state.orientation, c.row,
+                           c.column);
         }
-        // Pooled only where it can be shown; the caption needs the scale alone.
+        // Pooled only where it can be shown.
         if (braille)
             compose_graph_cells(graph_, picture, cells_);
         drawn_ = inputs;
     }
-    put_text(pane.top, pane.left, graph_caption(state, timing_top_), pane.columns);
+    draw_key(state, pane, band, depth);
     if (!braille) {
         put_text(pane.top + 2, pane.left, "(the graph needs braille characters: a UTF-8 locale, not the Linux console)", pane.columns);
         return;
     }
     int cells_wide = (picture.dots_wide + 1) / 2;
+    int cells_high = cells_wide > 0 ? int(cells_.size()) / cells_wide : 0;
+    int left = inner.left + picture.left_column;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         int y = pane.top + 1 + int(i) / cells_wide;
-        int x = pane.left + picture.left_column + int(i) % cells_wide;
+        int x = left + int(i) % cells_wide;
         const GraphCell& cell = cells_[i];
         // The screen was erased to blanks: only the cells with dots are written.
         if (cell.ink != GraphInk::Blank)
             mvadd_wch(y, x, &character(cell, depth));
     }
+    if (!axes || cells_high == 0)
+        return;
+    for (const ScaleLabel& label : value_scale(band, cells_high))
+        put_text(pane.top + 1 + label.row, pane.left, hex_text(unsigned(label.value)).c_str(), SCALE_COLUMNS - 1);
+    // The index: the highlighted curve's points, numbered.
+    bool timing = c.table == MapTable::Timing;
+    int points = timing ? TIMING_COLUMNS : CURVE_POINTS;
+    int axis_row = pane.top + 1 + cells_high;
+    for (int k = 0; k < points; ++k) {
+        std::string number = std::to_string(k);
+        int x = left + point_column(k, points, cells_wide);
+        put_text(axis_row, std::min(x, left + cells_wide - int(number.size())), number, int(number.size()));
+    }
+    // The cursor's point, reversed on its curve.
+    bool per_column = !timing && state.orientation == CurveOrientation::PerColumn;
+    int k = timing || !per_column ? c.column : c.row;
+    int px = point_column(k, points, cells_wide);
+    int py = value_row(state.session.byte(c), band, cells_high);
+    const GraphCell& point = cells_[std::size_t(py * cells_wide + px)];
+    cchar_t marked = character(point.ink == GraphInk::Blank ? GraphCell {braille_code_point(0xFF), GraphInk::Highlight} : point, depth);
+    attr_t attr = 0;
+    short pair = 0;
+    wchar_t glyph[CCHARW_MAX + 1];
+    getcchar(&marked, glyph, &attr, &pair, nullptr);
+    setcchar(&marked, glyph, attr | A_REVERSE, pair, nullptr);
+    mvadd_wch(pane.top + 1 + py, left + px, &marked);
 }

@@ -30,19 +30,21 @@ private:
         CurveOrientation orientation;
         int dots_wide;
         int dots_high;
+        ValueBand band;
 
         friend bool operator==(const Inputs&, const Inputs&) = default;
     };
 
     static constexpr int INKS = int(GraphInk::Highlight) + 1;
 
-    static Inputs inputs_of(const EditorState& state, const BraillePicture& picture);
+    static Inputs inputs_of(const EditorState& state, const BraillePicture& picture, const ValueBand& band);
+    void draw_key(const EditorState& state, const PaneRect& pane, const ValueBand& band, ColorDepth depth);
     const cchar_t& character(const GraphCell& cell, ColorDepth depth);
 
     EditorGraph graph_;
     std::vector<GraphCell> cells_;
     std::optional<Inputs> drawn_;
-    int timing_top_ = 0;
+
     // Making a character costs more than the rest of a cell's work, and a
     // pane has thousands of cells: each braille glyph in each ink is made once.
     std::array<std::array<std::optional<cchar_t>, 256>, INKS> made_;

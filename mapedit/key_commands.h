@@ -70,6 +70,7 @@ enum class Command {
     GoToCell,
     ToggleMouse,
     CycleView,
+    ToggleZoom,
     WriteImage,
 };
 

@@ -883,3 +883,43 @@ TEST(EditorGraph, BrailleCodePoints)
 }
 
 }
+
+namespace {
+
+TEST(EditorGraph, TheValueAxisZoomsToTheDataInStepsOfSixteen)
+{
+    struct Case {
+        int smallest, largest;
+        bool full;
+        ValueBand band;
+    };
+    const Case cases[] = {
+        {0x30, 0xF0, false, {0x30, 0x100}},
+        {0x08, 0x2A, false, {0x00, 0x30}},
+        {0x41, 0x44, false, {0x40, 0x60}}, // at least 20 high
+        {0xF8, 0xFF, false, {0xE0, 0x100}},
+        {0x30, 0xF0, true, {0x00, 0x100}},
+        {0x00, 0xFF, false, {0x00, 0x100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.smallest << " to " << c.largest);
+        EXPECT_EQ(value_band(c.smallest, c.largest, c.full), c.band);
+    }
+    ValueBand band {0x30, 0x100};
+    EXPECT_EQ(zoomed(0x30, band), 0);
+    EXPECT_EQ(zoomed(0x100, band), GRAPH_TOP_VALUE);
+    std::vector<ScaleLabel> scale = value_scale(band, 20);
+    ASSERT_GE(scale.size(), 3u);
+    EXPECT_EQ(scale.front(), (ScaleLabel {0, 0xFF})) << "the top row names the top";
+    EXPECT_EQ(scale.back().value, 0x30);
+    EXPECT_EQ(scale.back().row, 19);
+    for (std::size_t i = 1; i < scale.size(); ++i) {
+        EXPECT_GE(scale[i].row - scale[i - 1].row, 2) << "labels never on neighbouring rows";
+        EXPECT_LT(scale[i].value, scale[i - 1].value);
+    }
+    EXPECT_EQ(point_column(0, 9, 80), 0);
+    EXPECT_EQ(point_column(8, 9, 80), 79);
+    EXPECT_EQ(point_column(14, 15, 80), 79);
+}
+
+}

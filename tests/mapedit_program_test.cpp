@@ -221,9 +221,9 @@ TEST(MapeditTerminal, ResizeMovesTheGraphBeside)
     const TmuxSession& tmux = pane.tmux();
     wait_for(tmux, "Timing row 0 col 0");
     auto first_line = [&] { std::string s = tmux.capture(); return s.substr(0, s.find('\n')); };
-    EXPECT_FALSE(has(first_line(), "Timing row 0 (bright) and column 0, 00 to 30")) << "below the grids at 80 columns";
+    EXPECT_FALSE(has(first_line(), "Timing row 0 (x: column)  column 0 (x: row)")) << "below the grids at 80 columns";
     tmux.resize(200, 50);
-    ASSERT_TRUE(tmux.wait_for_screen([&](const std::string&) { return has(first_line(), "Timing row 0 (bright) and column 0, 00 to 30"); }))
+    ASSERT_TRUE(tmux.wait_for_screen([&](const std::string&) { return has(first_line(), "Timing row 0 (x: column)  column 0 (x: row)"); }))
         << tmux.capture();
     tmux.resize(60, 12);
     wait_for(tmux, "The window is too small");
