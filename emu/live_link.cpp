@@ -19,6 +19,7 @@ bool LiveLink::start(const char* port, const EmulatorOptions& options, const Epr
 void LiveLink::fell_behind(const Failure& failure)
 {
     in_step_ = false;
+    fault_news_ = fault_ != failure.message;
     fault_ = failure.message;
     retry_at_ = Clock::now() + std::chrono::milliseconds(LIVE_RETRY_MS);
 }
@@ -63,6 +64,14 @@ void LiveLink::follow(const EpromImage& image)
     changed_ = true;
 }
 
+std::string LiveLink::take_fault_news()
+{
+    if (!fault_news_)
+        return {};
+    fault_news_ = false;
+    return std::string(emulator_.writes_live() ? "Ostrich" : "EMU-NG") + " behind: " + fault_;
+}
+
 void LiveLink::toggle_reloads()
 {
     if (emulator_.writes_live())
@@ -74,7 +83,7 @@ std::string LiveLink::status() const
 {
     char text[96];
     if (!in_step_)
-        return std::string(emulator_.writes_live() ? "Ostrich" : "EMU-NG") + " behind: " + fault_;
+        return std::string(emulator_.writes_live() ? "Ostrich" : "EMU-NG") + " behind, resent when it answers";
     if (!emulator_.writes_live()) {
         if (!reloads_)
             return device_.bytes == wanted_.bytes ? "EMU-NG reloads off (R)" : "EMU-NG behind, reloads off (R)";

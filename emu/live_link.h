@@ -26,7 +26,11 @@ public:
     void toggle_reloads();
     bool reloads() const { return reloads_; }
 
-    // Short, for the status line: "Ostrich live 0.4 ms", "Ostrich behind: ...",
+    // The failure that put the device behind, once, for the message line:
+    // "Ostrich behind: Ostrich on /dev/ttyUSB0 did not answer ...".
+    std::string take_fault_news();
+
+    // Short, for the status line: "Ostrich live 0.4 ms", "Ostrich behind",
     // "EMU-NG reloaded, target restarted 30 ms", "EMU-NG reloads off (R)".
     std::string status() const;
 
@@ -44,5 +48,6 @@ private:
     bool changed_ = false; // anything sent since the load at start
     double last_ms_ = 0;
     std::string fault_;
+    bool fault_news_ = false;
     Clock::time_point retry_at_;
 };

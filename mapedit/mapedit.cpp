@@ -157,6 +157,8 @@ int main(int argc, char** argv)
         if (link) {
             link->follow(merged_image(base, state.session.tables()));
             state.link_status = link->status();
+            if (std::string fault = link->take_fault_news(); !fault.empty())
+                state.message = fault;
         }
         if (state.mouse != mouse_on) {
             mouse_on = state.mouse;
