@@ -68,6 +68,17 @@ HexField scan_hex_field(std::string_view text, std::size_t pos, int width)
     return {static_cast<std::int16_t>(value), pos, HexFieldStatus::Value};
 }
 
+std::optional<int> scan_hex_word(std::string_view word, int width)
+{
+    if (word.empty() || is_white_space(static_cast<unsigned char>(word[0])) || word[0] == '+' || word[0] == '-')
+        return std::nullopt;
+    HexField field = scan_hex_field(word, 0, width);
+    if (field.status != HexFieldStatus::Value || field.next != word.size())
+        return std::nullopt;
+    // Four digits fill 16 bits: read them without a sign.
+    return static_cast<std::uint16_t>(field.value);
+}
+
 namespace {
 
 // The one value-list scan; Spans says whether the fields' places are wanted.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -42,6 +43,11 @@ constexpr int MAX_FIELD_DIGITS = 4;
 // that takes none. A NUL byte, like the end of text, ends the text; a
 // position past the end finds the end of text.
 HexField scan_hex_field(std::string_view text, std::size_t pos, int width);
+
+// A whole word as one field: an optional 0x, then at most width digits (2 or
+// 4) and nothing else; no white space before them and no sign, which are the
+// caller's to allow. For what is typed or pasted: an amount, a byte, an address.
+std::optional<int> scan_hex_word(std::string_view word, int width);
 
 // Scans up to slots.size() two-digit values of a map text line into slots and
 // returns their count; -1 instead of 0 when the line ends before any value.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "hex_format.h"
 #include "hex_scan.h"
 
 CellBlock copy_block(const MapBytes& bytes, const Selection& selection)
@@ -43,13 +44,11 @@ PastePlan plan_paste(const MapBytes& bytes, const CellBlock& block, Cell corner)
 std::string block_text(const CellBlock& block)
 {
     std::string text;
-    char value[4];
     for (const std::vector<std::uint8_t>& row : block.rows) {
         for (std::size_t c = 0; c < row.size(); ++c) {
-            std::snprintf(value, sizeof value, "%02X", row[c]);
             if (c > 0)
                 text += '\t';
-            text += value;
+            text += hex_text(row[c]).c_str();
         }
         text += '\n';
     }
@@ -61,18 +60,10 @@ namespace {
 // "5", "0A", "0x0a": a byte; anything else is not one.
 bool parse_value(std::string_view word, std::uint8_t& value)
 {
-    if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X'))
-        word.remove_prefix(2);
-    if (word.empty() || word.size() > 2)
+    std::optional<int> scanned = scan_hex_word(word, 2);
+    if (!scanned)
         return false;
-    int v = 0;
-    for (char ch : word) {
-        auto u = static_cast<unsigned char>(ch);
-        if (!is_hex_digit(u))
-            return false;
-        v = v * 16 + hex_digit_value(u);
-    }
-    value = static_cast<std::uint8_t>(v);
+    value = static_cast<std::uint8_t>(*scanned);
     return true;
 }
 

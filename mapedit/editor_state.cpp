@@ -640,18 +640,20 @@ std::string cell_text(const EditorState& state, Cell cell)
     std::optional<std::uint8_t> reference = reference_byte(state, cell);
     char text[8];
     if (!reference || state.view == CellView::Values) {
-        std::snprintf(text, sizeof text, "%c%02X", reference && *reference != value ? '*' : ' ', value);
+        std::snprintf(text, sizeof text, "%c%s", reference && *reference != value ? '*' : ' ',
+                      hex_text(static_cast<unsigned>(value)).c_str());
         return text;
     }
     int difference = value - *reference;
     switch (state.view) {
     case CellView::Reference:
-        std::snprintf(text, sizeof text, "%c%02X", difference != 0 ? '*' : ' ', *reference);
+        std::snprintf(text, sizeof text, "%c%s", difference != 0 ? '*' : ' ', hex_text(*reference).c_str());
         return text;
     case CellView::Difference:
         if (difference == 0)
             return "  0";
-        std::snprintf(text, sizeof text, "%c%02X", difference < 0 ? '-' : '+', std::abs(difference));
+        std::snprintf(text, sizeof text, "%c%s", difference < 0 ? '-' : '+',
+                      hex_text(static_cast<unsigned>(std::abs(difference))).c_str());
         return text;
     case CellView::Percent: {
         if (difference == 0)
@@ -845,17 +847,13 @@ std::optional<Cell> parse_cell(std::string_view text, MapTable table)
         return std::nullopt;
     text = text.substr(start, text.find_last_not_of(' ') - start + 1);
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        std::size_t address = 0;
-        for (char ch : text.substr(2)) {
-            auto u = static_cast<unsigned char>(ch);
-            if (!is_hex_digit(u) || address > 0xFFFF)
-                return std::nullopt;
-            address = address * 16 + std::size_t(hex_digit_value(u));
-        }
+        std::optional<int> address = scan_hex_word(text, 4);
+        if (!address)
+            return std::nullopt;
         for (MapTable t : {MapTable::Timing, MapTable::Fuel}) {
             AddressRange span = table_span(t);
-            if (address >= span.first && address <= span.last) {
-                int index = int(address - span.first);
+            if (*address >= span.first && *address <= span.last) {
+                int index = *address - span.first;
                 return Cell {t, index / table_columns(t), index % table_columns(t)};
             }
         }
@@ -905,14 +903,10 @@ std::optional<int> parse_hex_amount(std::string_view text, bool signed_allowed)
         sign = text[0] == '-' ? -1 : 1;
         text.remove_prefix(1);
     }
-    // The sign was taken above, and a typed amount starts at once: the
-    // scanner's white space and sign of its own are no part of it.
-    if (text.empty() || is_white_space(static_cast<unsigned char>(text[0])) || text[0] == '+' || text[0] == '-')
+    std::optional<int> value = scan_hex_word(text, 2);
+    if (!value)
         return std::nullopt;
-    HexField field = scan_hex_field(text, 0, 2);
-    if (field.status != HexFieldStatus::Value || field.next != text.size())
-        return std::nullopt;
-    return sign * field.value;
+    return sign * *value;
 }
 
 std::optional<double> parse_percent(std::string_view text)

@@ -199,3 +199,25 @@ TEST(ScanMapFields, WrittenForms)
         EXPECT_EQ(fields, c.fields) << c.line;
     }
 }
+
+// What is typed or pasted is one word: the field's leeway (white space, a
+// sign) is refused, and so is anything after the digits.
+TEST(ScanHexWord, WholeWordAlone)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string word;
+        int width;
+        std::optional<int> value;
+    } cases[] = {
+        {"5", 2, 5},          {"0A", 2, 10},        {"ff", 2, 255},       {"0x3c", 2, 60},
+        {"0X3C", 2, 60},      {"0x0EB9", 4, 0xEB9}, {"FFFF", 4, 0xFFFF},  {"100", 2, {}},
+        {"0x00EB9", 4, {}},   {"", 2, {}},          {"0x", 2, {}},        {" 5", 2, {}},
+        {"5 ", 2, {}},        {"\t5", 2, {}},       {"-5", 2, {}},        {"+5", 2, {}},
+        {"0x-5", 2, {}},      {"5\0"s, 2, {}},      {"G", 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.word + "\"");
+        EXPECT_EQ(scan_hex_word(c.word, c.width), c.value);
+    }
+}
