@@ -5,8 +5,8 @@ include(ExternalProject)
 find_program(MAPTOOLS_WINE_COMMAND NAMES wine64 wine HINTS /usr/lib/wine REQUIRED)
 find_program(MAPTOOLS_WINESERVER NAMES wineserver64 wineserver HINTS /usr/lib/wine REQUIRED)
 
-# The programs the Windows build makes; the viewers and the editor wait for a console port.
-set(WINDOWS_PROGRAMS mapmerge timmerge mapdump mapdiff mapemu)
+# The programs the Windows build makes (the viewers write pictures to files); the editor waits for a console port.
+set(WINDOWS_PROGRAMS mapmerge timmerge mapdump mapdiff mapemu fuelcols fuelrows)
 set(WINDOWS_BUILD_DIR ${CMAKE_BINARY_DIR}/win64)
 set(WINDOWS_PACKAGE maptools-${PROJECT_VERSION}-win64)
 # The tests unpack the ZIP here and run what it holds.
@@ -29,8 +29,16 @@ ExternalProject_Add(windows_programs
     -DMAPTOOLS_TOML_HEADERS=${CMAKE_BINARY_DIR}/toml-headers
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
+# The ZIP's time stamps from the last commit (or a fixed day outside a
+# checkout), so the same sources give the same bytes.
+execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+  OUTPUT_VARIABLE WINDOWS_ZIP_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE git_failed)
+if(git_failed OR NOT WINDOWS_ZIP_EPOCH)
+  set(WINDOWS_ZIP_EPOCH 1798243200)
+endif()
 ExternalProject_Add_Step(windows_programs zip
-  COMMAND ${CMAKE_CPACK_COMMAND} --config ${WINDOWS_BUILD_DIR}/CPackConfig.cmake -G ZIP > cpack.log
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${WINDOWS_ZIP_EPOCH}
+    ${CMAKE_CPACK_COMMAND} --config ${WINDOWS_BUILD_DIR}/CPackConfig.cmake -G ZIP > cpack.log
   WORKING_DIRECTORY ${WINDOWS_BUILD_DIR}
   DEPENDEES build
   ALWAYS ON)

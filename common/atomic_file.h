@@ -36,5 +36,7 @@ private:
     std::string name_;             // the target's name in it
     std::string temporary_;        // the temporary file's name in it
     bool signals_held_ = false;
+#ifndef _WIN32
     sigset_t saved_mask_ {};
+#endif
 };

@@ -43,6 +43,10 @@ std::vector<ProgramSet> program_sets()
     linux_set.mapdump = MAPDUMP_PATH;
     linux_set.mapdiff = MAPDIFF_PATH;
     linux_set.mapemu = MAPEMU_PATH;
+#ifdef MAPTOOLS_VIEWERS
+    linux_set.fuelcols = FUELCOLS_PATH;
+    linux_set.fuelrows = FUELROWS_PATH;
+#endif
     linux_set.read_error_status = 5;
     linux_set.read_error_text = "Input/output error";
     sets.push_back(linux_set);
@@ -58,6 +62,8 @@ std::vector<ProgramSet> program_sets()
     wine_set.mapdump = WINE_PROGRAM_DIR "/mapdump.exe";
     wine_set.mapdiff = WINE_PROGRAM_DIR "/mapdiff.exe";
     wine_set.mapemu = WINE_PROGRAM_DIR "/mapemu.exe";
+    wine_set.fuelcols = WINE_PROGRAM_DIR "/fuelcols.exe";
+    wine_set.fuelrows = WINE_PROGRAM_DIR "/fuelrows.exe";
     wine_set.read_error_status = 22;
     wine_set.read_error_text = "Invalid argument";
     sets.push_back(wine_set);

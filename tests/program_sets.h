@@ -19,6 +19,8 @@ struct ProgramSet {
     std::string mapdump;
     std::string mapdiff;
     std::string mapemu;
+    std::string fuelcols; // empty where the build made no viewers
+    std::string fuelrows;
     // What the host says when a file opens but cannot be read (/proc/self/mem):
     // Linux's read fails with EIO, Windows refuses the read with EINVAL.
     int read_error_status;

@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "graphics_surface.h"
 #include "image_display.h"
@@ -48,8 +47,10 @@ std::unique_ptr<Display> make_display(const char* setting)
         return std::make_unique<NoDisplay>();
     if (starts_with_path(value, "pbm:", path))
         return make_pbm_display(std::string(path));
+#ifndef _WIN32
     if (starts_with_path(value, "png:", path))
         return make_png_display(std::string(path));
+#endif
     if (starts_with_path(value, "svg:", path))
         return make_svg_display(std::string(path));
     return nullptr;
@@ -74,9 +75,5 @@ bool picture_replaces_input(const char* setting, int fd)
         return false;
     if (path == "-")
         return input_is_output(fd);
-    struct stat picture {};
-    struct stat input {};
-    // stat follows links, as the picture writer does.
-    return stat(std::string(path).c_str(), &picture) == 0 && fstat(fd, &input) == 0 &&
-           S_ISREG(picture.st_mode) && picture.st_dev == input.st_dev && picture.st_ino == input.st_ino;
+    return path_is_open_file(std::string(path).c_str(), fd);
 }

@@ -10,7 +10,9 @@
 #include "atomic_file.h"
 #include "graph_caption.h"
 #include "graphics_surface.h"
+#ifndef _WIN32
 #include "png_picture.h"
+#endif
 #include "screen_image.h"
 #include "svg_picture.h"
 
@@ -49,6 +51,7 @@ bool write_picture(const std::string& path, PictureWriter writer, const Graphics
 {
     if (path == "-")
         return write_into(stdout, false, writer, surface, caption);
+#ifndef _WIN32
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) {
         if (errno != ENOENT)
@@ -69,6 +72,7 @@ bool write_picture(const std::string& path, PictureWriter writer, const Graphics
         }
         return write_into(out, true, writer, surface, caption);
     }
+#endif
     AtomicFile file;
     return file.open(path) && writer(file.stream(), surface, caption) && file.commit();
 }
@@ -105,11 +109,13 @@ std::unique_ptr<Display> make_pbm_display(const std::string& path)
     return std::make_unique<ImageFileDisplay>(path, write_pbm_picture);
 }
 
+#ifndef _WIN32
 std::unique_ptr<Display> make_png_display(const std::string& path)
 {
     return std::make_unique<ImageFileDisplay>(
         path, [](std::FILE* out, const GraphicsSurface& surface, const GraphCaption*) { return write_png_picture(out, surface); });
 }
+#endif
 
 std::unique_ptr<Display> make_svg_display(const std::string& path)
 {

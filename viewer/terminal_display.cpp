@@ -12,6 +12,7 @@
 #include "graphics_surface.h"
 #include "label_layout.h"
 #include "screen_image.h"
+#include "terminal_capabilities.h"
 #include "terminal_labels.h"
 #include "terminal_picture.h"
 #include "terminal_query.h"

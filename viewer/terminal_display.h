@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "display.h"
-#include "terminal_capabilities.h"
+#include "picture_layout.h"
 
 // Opens /dev/tty but writes nothing to it until the first graphics mode.
 // Without a controlling terminal the display shows text mode only; where

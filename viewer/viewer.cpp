@@ -2,6 +2,7 @@
 // curves, wait for Enter, return to text mode.
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 #include "caption_units.h"
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
         fatal_error(SuiteFailure::InvalidArgument, "Required parameter is Inputfile");
     std::unique_ptr<Display> display = make_display(std::getenv("MAPTOOLS_DISPLAY"));
     if (!display)
-        fatal_error(SuiteFailure::InvalidArgument, "Unknown MAPTOOLS_DISPLAY (none, terminal, terminal:braille|sixel|kitty|iterm2, pbm:PATH, png:PATH, svg:PATH)");
+        fatal_error(SuiteFailure::InvalidArgument, (std::string("Unknown MAPTOOLS_DISPLAY (") + DISPLAY_CHOICES + ")").c_str());
     int mode = graph_mode(std::getenv("MAPTOOLS_COLOURS"));
     if (mode == 0)
         fatal_error(SuiteFailure::InvalidArgument, "Unknown MAPTOOLS_COLOURS (2, 16)");

@@ -1,29 +1,10 @@
-// The viewers' wait for Enter.
+// The viewers' wait for Enter: what ends it, alike on every host.
 #include "viewer_input.h"
 
-#include <cerrno>
-#include <unistd.h>
-
-#include "terminal_signals.h"
 #include "text_input.h"
 
 bool ends_wait(std::string_view bytes)
 {
     constexpr char ENDS[] = {'\n', CTRL_Z};
     return bytes.find_first_of(std::string_view(ENDS, sizeof ENDS)) != std::string_view::npos;
-}
-
-void wait_for_enter(int fd, std::string_view typed_ahead)
-{
-    if (ends_wait(typed_ahead))
-        return;
-    char bytes[256];
-    for (;;) {
-        wait_for_input(fd, -1);
-        ssize_t n = read(fd, bytes, sizeof bytes);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0 || ends_wait({bytes, static_cast<std::size_t>(n)}))
-            return;
-    }
 }
