@@ -4,12 +4,19 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr char TEMPORARY_PREFIX[] = ".maptools-";
+constexpr std::size_t TEMPORARY_LENGTH = sizeof TEMPORARY_PREFIX - 1 + 8;
 
 // What path finally names, following symbolic links even to a file not made yet.
 bool final_target(std::string path, std::string& target)
@@ -53,10 +60,57 @@ std::string temporary_name(unsigned attempt)
     unsigned long long bits = 0;
     if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != sizeof bits)
         bits = static_cast<unsigned long long>(getpid()) * 0x9E3779B97F4A7C15ULL + attempt;
-    std::string name = ".maptools-";
+    std::string name = TEMPORARY_PREFIX;
     for (int i = 0; i < 8; ++i, bits /= sizeof alphabet - 1)
         name += alphabet[bits % (sizeof alphabet - 1)];
     return name;
+}
+
+// A temporary file no process has locked for this long was left by one that
+// was killed while writing it (a live writer locks it at once).
+constexpr time_t STALE_SECONDS = 60;
+
+bool temporary_shape(const char* name)
+{
+    std::string_view text(name);
+    if (text.size() != TEMPORARY_LENGTH || text.substr(0, sizeof TEMPORARY_PREFIX - 1) != TEMPORARY_PREFIX)
+        return false;
+    for (char c : text.substr(sizeof TEMPORARY_PREFIX - 1)) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of ours that a killed writer left in the
+// folder: our name's shape, a regular file of this user, old, and locked by
+// no process. Anything else stays.
+void remove_stale_temporaries(int directory, const std::string& own)
+{
+    int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* entries = fdopendir(listing);
+    if (!entries) {
+        close(listing);
+        return;
+    }
+    time_t now = time(nullptr);
+    while (dirent* entry = readdir(entries)) {
+        if (!temporary_shape(entry->d_name) || own == entry->d_name)
+            continue;
+        int fd = openat(directory, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {}, named {};
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            now - info.st_mtime > STALE_SECONDS && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(directory, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == info.st_ino &&
+            named.st_dev == info.st_dev)
+            unlinkat(directory, entry->d_name, 0);
+        close(fd);
+    }
+    closedir(entries);
 }
 
 // The signals whose default action ends the process and that arrive from
@@ -132,6 +186,9 @@ bool AtomicFile::open_replacement(const std::string& target)
         abandon();
         return false;
     }
+    // Locked while it lives, so a later save can tell it from one a killed writer left.
+    flock(fd, LOCK_EX | LOCK_NB);
+    remove_stale_temporaries(directory_, temporary_);
     if (exists) {
         // The picture takes the old file's place: its mode, its owner where we
         // may give it (root), else its group where we belong to it.

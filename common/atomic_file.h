@@ -18,7 +18,9 @@ public:
     // Opens the temporary file's stream; false (errno set) when it cannot:
     // EISDIR for a directory, EINVAL for any other file that is not regular. From here
     // until commit or destruction the signals that end a process are held
-    // back while a temporary file exists, so one never outlives the process.
+    // back while a temporary file exists, so one never outlives the process;
+    // the temporary file is locked while it lives, and the ones a process
+    // killed meanwhile left (SIGKILL) are removed: unlocked, a minute old.
     bool open(const std::string& path);
     std::FILE* stream() const { return stream_; }
 

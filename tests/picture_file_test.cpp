@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,38 @@ TEST(PictureFile, OnlyARegularFileIsReplacedAndNothingElseIsTouched)
     std::fputs("new", file.stream());
     EXPECT_TRUE(file.commit());
     EXPECT_EQ(read_file(dash), "new");
+}
+
+// A temporary file a killed writer left (SIGKILL cannot be held) is removed by
+// the next save in its folder; a live writer's, a fresh one and anything not
+// of our making stay.
+TEST(PictureFile, AStaleTemporaryFileIsRemovedByTheNextSave)
+{
+    ScratchDir dir;
+    auto aged = [&](const std::string& name, int seconds_old) {
+        std::string path = dir.file(name, "half a picture");
+        struct timespec times[2] = {{time(nullptr) - seconds_old, 0}, {time(nullptr) - seconds_old, 0}};
+        EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        return path;
+    };
+    aged(".maptools-Stale123", 120);
+    aged(".maptools-Fresh123", 5);
+    std::string held = aged(".maptools-Held1234", 120);
+    aged(".maptools-short", 120);
+    aged("maptools-NotOurs12", 120);
+    std::filesystem::create_symlink(held, dir.path() + "/.maptools-Linked12");
+    int holder = open(held.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0) << "a writer still at work";
+
+    AtomicFile file;
+    ASSERT_TRUE(file.open(dir.path() + "/graph.pbm"));
+    std::fputs("P4\n", file.stream());
+    ASSERT_TRUE(file.commit());
+    close(holder);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string> {".maptools-Fresh123", ".maptools-Held1234",
+                                                                ".maptools-Linked12", ".maptools-short", "graph.pbm",
+                                                                "maptools-NotOurs12"}));
 }
 
 TEST(PictureFile, LibpngFailureIsSilentAndKeepsTheReason)
