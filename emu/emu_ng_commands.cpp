@@ -83,7 +83,10 @@ bool emu_ng_load_step(const EpromImage& image, EmuNgUpload upload, std::size_t i
 {
     std::size_t chunks = EPROM_BYTES / (upload == EmuNgUpload::Dir ? DIR_CHUNK_BYTES : SBN_CHUNK_BYTES);
     if (index == 0) {
-        set_step(step, ":EMUOFF\r\n", EmuNgExpect::BusReleased, ":EMUOFF");
+        if (upload == EmuNgUpload::Sbn)
+            set_step(step, ":dml\r\n", EmuNgExpect::StatusLine, ":dml");
+        else
+            set_step(step, ":EMUOFF\r\n", EmuNgExpect::BusReleased, ":EMUOFF");
         return true;
     }
     std::size_t chunk_index = index - 1;
@@ -134,6 +137,8 @@ EmuNgVerdict judge_emu_ng_reply(EmuNgExpect expect, std::string_view received)
             return judge_status("2732", line, complete);
         case EmuNgExpect::Running:
             return judge_status("Running", line, complete);
+        case EmuNgExpect::StatusLine:
+            return judge_status("", line, complete);
         case EmuNgExpect::BusReleased: {
             EmuNgVerdict verdict = judge_status("", line, complete);
             if (verdict != EmuNgVerdict::Good || ++status_lines == 2)

@@ -17,7 +17,8 @@ constexpr std::size_t DIR_CHUNK_BYTES = 2048;
 constexpr std::size_t SBN_CHUNK_BYTES = 512; // the older command's buffer: never more
 constexpr std::size_t MAX_STEP_TEXT = 32;
 
-// The two ways firmware takes data: :DIR (newer), :SBN (older).
+// The two generations of firmware: newer takes :EMUOFF and :DIR, older
+// :dml and :SBN.
 enum class EmuNgUpload {
     Dir,
     Sbn,
@@ -26,6 +27,7 @@ enum class EmuNgUpload {
 enum class EmuNgExpect {
     Nothing,     // a lone LF: clears what a probe left in the board's line buffer
     BusReleased, // :EMUOFF, two "->" lines
+    StatusLine,  // :dml, a "->" line (what follows it is drained)
     BusSet2732,  // :ini32
     Running,     // :EMUON
     Prompt,      // ">": :DIR and its data, an empty line (the ping)
@@ -44,8 +46,8 @@ struct EmuNgStep {
     std::string_view text_view() const { return {text.data(), text_size}; }
 };
 
-// Step index of loading image: :EMUOFF, the data at 0x0000-0x0FFF in chunks,
-// :ini32, :EMUON. False past the last step. The step's data points into image.
+// Step index of loading image: :EMUOFF (:dml), the data at 0x0000-0x0FFF
+// in chunks, :ini32, :EMUON. False past the last step. The step's data points into image.
 bool emu_ng_load_step(const EpromImage& image, EmuNgUpload upload, std::size_t index, EmuNgStep& step);
 
 // An empty line, which newer firmware answers with ">".

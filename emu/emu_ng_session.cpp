@@ -121,7 +121,7 @@ bool EmuNgSession::ping(Failure& failure)
 }
 
 bool EmuNgSession::load_once(const EpromImage& image, EmuNgUpload upload, Failure& failure,
-                             bool& dir_unanswered)
+                             bool& newer_unanswered)
 {
     EmuNgStep step;
     for (std::size_t index = 0; emu_ng_load_step(image, upload, index, step); ++index) {
@@ -129,9 +129,14 @@ bool EmuNgSession::load_once(const EpromImage& image, EmuNgUpload upload, Failur
         // have taken part of it as the next command.
         bool repeatable = step.data.empty() && step.expect != EmuNgExpect::Prompt && step.expect != EmuNgExpect::In;
         StepEnd end = run_step(step, repeatable ? EMU_NG_TRIES : 1);
+        // More lines may follow :dml's first: the next command waits for quiet.
+        if (end == StepEnd::Good && step.expect == EmuNgExpect::StatusLine)
+            link_.mark_unsettled();
         if (end == StepEnd::Good)
             continue;
-        dir_unanswered = end == StepEnd::Silent && step.expect == EmuNgExpect::Prompt && step.data.empty();
+        bool newer_command = step.expect == EmuNgExpect::BusReleased ||
+                             (step.expect == EmuNgExpect::Prompt && step.data.empty());
+        newer_unanswered = end == StepEnd::Silent && newer_command;
         fail(failure, step, end);
         return false;
     }
@@ -150,13 +155,13 @@ bool EmuNgSession::load(const EpromImage& image, Failure& failure)
             if (!start(path_.data(), failure))
                 return false;
         }
-        bool dir_unanswered = false;
-        if (load_once(image, upload, failure, dir_unanswered))
+        bool newer_unanswered = false;
+        if (load_once(image, upload, failure, newer_unanswered))
             return true;
         if (failure.code == ENODEV)
             return false;
-        // Firmware without :DIR says nothing to it; the older :SBN may do.
-        if (dir_unanswered)
+        // Older firmware says nothing to :EMUOFF or :DIR; it takes :dml and :SBN.
+        if (newer_unanswered)
             upload = EmuNgUpload::Sbn;
     }
     return false;

@@ -34,13 +34,15 @@ public:
     // The empty line; true when '>' came. Older firmware does not answer.
     bool ping(Failure& failure);
     // :EMUOFF, the data, :ini32, :EMUON: the target restarts on the image.
+    // Firmware that does not answer :EMUOFF or :DIR is loaded again after a
+    // reset with the older :dml and :SBN.
     bool load(const EpromImage& image, Failure& failure);
 
     std::string_view banner() const { return {banner_.data(), banner_size_}; }
 
 private:
     StepEnd run_step(const EmuNgStep& step, int tries);
-    bool load_once(const EpromImage& image, EmuNgUpload upload, Failure& failure, bool& dir_unanswered);
+    bool load_once(const EpromImage& image, EmuNgUpload upload, Failure& failure, bool& newer_unanswered);
     void fail(Failure& failure, const EmuNgStep& step, StepEnd end) const;
 
     DeviceLink& link_;

@@ -4,7 +4,8 @@
 // two readings of the protocol check each other.
 //
 // Usage: device_simulator ostrich|emu-ng [--latency-us N] [--dump FILE]
-//        [--log FILE] [--silent-refusals] [--persistent-bank N] [--fault KIND[:N]]...
+//        [--log FILE] [--silent-refusals] [--old-firmware] [--persistent-bank N]
+//        [--fault KIND[:N]]...
 // Prints the terminal's path on a line of standard output, then serves it
 // until SIGTERM or SIGINT. Faults hit the Nth frame (an Ostrich frame, an
 // EPROM-EMU-NG line or data block), counted from 1:
@@ -50,6 +51,7 @@ struct Settings {
     std::string dump_path;
     std::string log_path;
     bool silent_refusals = false;
+    bool old_firmware = false; // EPROM-EMU-NG that knows :dml and :SBN only
     bool mute = false;
     unsigned persistent_bank = 0;
     std::vector<PlannedFault> faults;
@@ -395,6 +397,10 @@ private:
         if (frame_lost(fault))
             return;
         log("command %s", line.c_str());
+        // Older firmware knows none of these: unknown commands get no reply.
+        bool newer = line == ":EMUOFF" || line == ":DIR" || line.empty() || line == ":>";
+        if (settings_.old_firmware && newer)
+            return;
         if (line == ":EMUOFF" || line == ":dml") {
             running_ = false;
             reply(fault, "-> HW: v2.1, FW: 2.0rc12, SPI: 0, Auto: 0, Last EPROM: 2732\r\n-> Bus set to 27512 EPROM Memory\r\n");
@@ -465,7 +471,7 @@ private:
 [[noreturn]] void usage()
 {
     std::fputs("usage: device_simulator ostrich|emu-ng [--latency-us N] [--dump FILE] [--log FILE]"
-               " [--silent-refusals] [--persistent-bank N] [--fault KIND[:N]]...\n",
+               " [--silent-refusals] [--old-firmware] [--persistent-bank N] [--fault KIND[:N]]...\n",
                stderr);
     std::exit(2);
 }
@@ -500,6 +506,10 @@ Settings parse(int argc, char** argv)
         std::string option = argv[i];
         if (option == "--silent-refusals") {
             settings.silent_refusals = true;
+            continue;
+        }
+        if (option == "--old-firmware") {
+            settings.old_firmware = true;
             continue;
         }
         if (option == "--fault" && i + 1 < argc && std::strcmp(argv[i + 1], "mute") == 0) {

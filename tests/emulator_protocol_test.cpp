@@ -198,7 +198,7 @@ TEST(EmuNgCommands, LoadingIsOffDataInitOn)
     const Case cases[] = {
         {EmuNgUpload::Dir, {":EMUOFF\r\n", ":DIR\r\n", "0\n2048\n", ":DIR\r\n", "2048\n2048\n", ":ini32\r\n", ":EMUON\r\n"}},
         {EmuNgUpload::Sbn,
-         {":EMUOFF\r\n", ":SBN\r\n", "0\n512\n", ":SBN\r\n", "512\n512\n", ":SBN\r\n", "1024\n512\n", ":SBN\r\n",
+         {":dml\r\n", ":SBN\r\n", "0\n512\n", ":SBN\r\n", "512\n512\n", ":SBN\r\n", "1024\n512\n", ":SBN\r\n",
           "1536\n512\n", ":SBN\r\n", "2048\n512\n", ":SBN\r\n", "2560\n512\n", ":SBN\r\n", "3072\n512\n", ":SBN\r\n",
           "3584\n512\n", ":ini32\r\n", ":EMUON\r\n"}},
     };

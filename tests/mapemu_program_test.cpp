@@ -185,8 +185,17 @@ TEST(MapemuProgram, EpromEmuNgFaultsEndInARetryOrAFailure)
         {":DIR unanswered", {"--fault", "lost-ack:3"}, 0, nullptr},
         {"reset mid-load", {"--fault", "reset:4"}, 0, nullptr},
         {"short reply", {"--fault", "short:2"}, 0, nullptr},
+    };
+    expect_fault_outcomes("emu-ng", cases, std::size(cases));
+}
+
+TEST(MapemuProgram, EpromEmuNgThatStopsAnsweringFailsAndOlderFirmwareLoads)
+{
+    const FaultCase cases[] = {
         {"silent from the data on", {"--fault", "mute:4"}, 5, "did not answer"},
         {"unplugged", {"--fault", "gone:4"}, 19, "is gone"},
+        // not a fault: firmware that takes :dml and :SBN only, found out after a reset
+        {"older firmware", {"--old-firmware"}, 0, nullptr},
     };
     expect_fault_outcomes("emu-ng", cases, std::size(cases));
 }
