@@ -21,6 +21,15 @@ std::string Failure::text(std::string_view suffix) const
     return said;
 }
 
+Failure off_result_statuses(Failure failure)
+{
+    if (failure.failed() && (failure.code & 0xFF) < 2) {
+        failure.code = EIO;
+        failure.host_error = true;
+    }
+    return failure;
+}
+
 void end_run(const Failure& failure, std::string_view suffix)
 {
     std::string said = failure.message;

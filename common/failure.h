@@ -36,6 +36,11 @@ struct Failure {
     std::string text(std::string_view suffix = {}) const;
 };
 
+// For the programs whose statuses 0 and 1 tell a result (mapdiff, mapemu's
+// verify) and what they read: a failure a shell would see as 0 or 1 (the
+// status's low 8 bits) becomes the host's EIO.
+Failure off_result_statuses(Failure failure);
+
 // Ends the run with failure: "message", suffix, ": " and the host's text or
 // the suite's fixed one, as fatal_error and fatal_host_error write them.
 [[noreturn]] void end_run(const Failure& failure, std::string_view suffix = {});

@@ -261,10 +261,7 @@ Failure file_failure(SuiteFailure failure, std::string message)
 // Statuses 0 and 1 tell a result in the programs that read definitions.
 Failure host_failure(int error_number, std::string message)
 {
-    Failure failure = Failure::host(error_number, std::move(message));
-    if ((failure.code & 0xFF) < 2)
-        failure.code = EIO;
-    return failure;
+    return off_result_statuses(Failure::host(error_number, std::move(message)));
 }
 
 }

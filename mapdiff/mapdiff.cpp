@@ -27,13 +27,10 @@ static MapSource source_b;
 static MapComparison comparison;
 static MapDefinition definition;
 
-// Statuses 0 and 1 tell the result, so no failure may end with either; the
-// status a shell sees is the low 8 bits. side is " A", " B" or nothing.
-[[noreturn]] static void fail(Failure failure, const char* side)
+// Statuses 0 and 1 tell the result. side is " A", " B" or nothing.
+[[noreturn]] static void fail(const Failure& failure, const char* side)
 {
-    if (failure.host_error && (failure.code & 0xFF) < 2)
-        failure.code = EIO;
-    end_run(failure, side);
+    end_run(off_result_statuses(failure), side);
 }
 
 static void open_input(const char* path, const char* side, TextInput& input)

@@ -76,10 +76,8 @@ Emulator emulator;
     if (failure.code == ENOTTY)
         fail_with_status(static_cast<int>(SuiteFailure::InvalidArgument), failure.message.c_str(),
                          "it is no serial port");
-    // Statuses 0 and 1 tell verify's result: no failure may end with either.
-    if ((failure.code & 0xFF) < 2)
-        fatal_host_error(EIO, failure.message.c_str());
-    end_run(failure);
+    // Statuses 0 and 1 tell verify's result.
+    end_run(off_result_statuses(failure));
 }
 
 void print_line(const char* format, auto... values)

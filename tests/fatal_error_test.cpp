@@ -100,3 +100,16 @@ TEST(FatalError, FailureIsWordedAlikeOnTheScreenAndAtTheEnd)
         EXPECT_EXIT(end_run(c.failure, c.suffix), ::testing::ExitedWithCode(c.status), ::testing::Eq(c.written));
     }
 }
+
+// A shell sees the low 8 bits: 257 would read as mapdiff's "they differ".
+TEST(FatalError, ResultStatusesAreKeptForResults)
+{
+    EXPECT_EQ(off_result_statuses(Failure::host(257, "m")).code, EIO);
+    EXPECT_EQ(off_result_statuses(Failure::host(513, "m")).code, EIO);
+    EXPECT_EQ(off_result_statuses(Failure::host(EACCES, "m")).code, EACCES);
+    EXPECT_EQ(off_result_statuses(Failure::host(258, "m")).code, 258);
+    Failure missing = off_result_statuses({SuiteFailure::NoSuchFile, "m"});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_FALSE(missing.host_error);
+    EXPECT_FALSE(off_result_statuses({}).failed());
+}
