@@ -52,6 +52,13 @@ std::uint8_t smoothed(const MapBytes& bytes, Cell cell)
     return clamp_byte((2 * sum + count) / (2 * count));
 }
 
+// (byte + offset_steps) x percent / 100 - offset_steps: the value in units scaled, in bytes.
+double scaled(double value, const EditOperation& operation)
+{
+    double factor = operation.percent / 100;
+    return value * factor + operation.offset_steps * (factor - 1);
+}
+
 std::uint8_t result(const MapBytes& bytes, const Selection& s, const EditOperation& operation, Cell cell)
 {
     std::uint8_t value = bytes.get(cell);
@@ -61,7 +68,7 @@ std::uint8_t result(const MapBytes& bytes, const Selection& s, const EditOperati
     case EditKind::Add:
         return clamp_byte(static_cast<long>(value) + operation.amount);
     case EditKind::Scale:
-        return round_byte(value * operation.percent / 100);
+        return round_byte(scaled(value, operation));
     case EditKind::Interpolate:
         return interpolated(bytes, s, cell);
     case EditKind::Smooth:
@@ -90,7 +97,7 @@ ClampCount count_clamped(const MapBytes& bytes, const Selection& selection, cons
     for_each_cell(selection, [&](Cell cell) {
         double value = bytes.get(cell);
         double exact = operation.kind == EditKind::Add     ? value + operation.amount
-                       : operation.kind == EditKind::Scale ? std::floor(value * operation.percent / 100 + 0.5)
+                       : operation.kind == EditKind::Scale ? std::floor(scaled(value, operation) + 0.5)
                        : operation.kind == EditKind::Set   ? operation.amount
                                                            : value;
         count.at_low += exact < 0;

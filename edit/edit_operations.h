@@ -23,12 +23,18 @@ struct EditOperation {
     EditKind kind = EditKind::Set;
     int amount = 0;       // Set, Add
     double percent = 100; // Scale; 110 is ten per cent more, negative gives 00
+    // Scale: a value in units of byte x scale + offset has offset / scale
+    // here, so the value in units is scaled, offset and all, not the byte.
+    double offset_steps = 0;
 
-    static EditOperation set(int value) { return {EditKind::Set, value, 100}; }
-    static EditOperation add(int amount) { return {EditKind::Add, amount, 100}; }
-    static EditOperation scale(double percent) { return {EditKind::Scale, 0, percent}; }
-    static EditOperation interpolate() { return {EditKind::Interpolate, 0, 100}; }
-    static EditOperation smooth() { return {EditKind::Smooth, 0, 100}; }
+    static EditOperation set(int value) { return {EditKind::Set, value, 100, 0}; }
+    static EditOperation add(int amount) { return {EditKind::Add, amount, 100, 0}; }
+    static EditOperation scale(double percent, double offset_steps = 0)
+    {
+        return {EditKind::Scale, 0, percent, offset_steps};
+    }
+    static EditOperation interpolate() { return {EditKind::Interpolate, 0, 100, 0}; }
+    static EditOperation smooth() { return {EditKind::Smooth, 0, 100, 0}; }
 };
 
 struct CellEdit {
