@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "map_table.h"
+
 struct AxisDefinition {
     std::string name; // empty: not given
     std::string unit;
@@ -30,4 +32,5 @@ struct MapDefinition {
     TableDefinition fuel;
 
     bool given() const { return timing.given || fuel.given; }
+    const TableDefinition& table(MapTable id) const { return id == MapTable::Timing ? timing : fuel; }
 };

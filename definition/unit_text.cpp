@@ -106,6 +106,25 @@ std::string short_breakpoint_text(double value, int width)
     return text;
 }
 
+// Each breakpoint without the zero before its point (.25) or with fewer decimals (12.5 as 13), where that makes all fit and keeps neighbours apart.
+static bool fewer_decimals(const AxisDefinition& axis, int width, AxisLabels& labels)
+{
+    for (int decimals = 3; decimals >= 0; --decimals) {
+        labels.texts.clear();
+        bool fits = true;
+        for (double value : axis.values) {
+            std::string text = decimal_text(thousandths(value), decimals);
+            labels.texts.push_back(text_width(text) <= width ? text : without_leading_zero(text));
+            fits = fits && text_width(labels.texts.back()) <= width;
+        }
+        for (std::size_t i = 1; fits && i < labels.texts.size(); ++i)
+            fits = labels.texts[i] != labels.texts[i - 1];
+        if (fits)
+            return true;
+    }
+    return false;
+}
+
 AxisLabels axis_labels(const AxisDefinition& axis, int width)
 {
     AxisLabels labels;
@@ -123,6 +142,8 @@ AxisLabels axis_labels(const AxisDefinition& axis, int width)
         for (std::size_t i = 1; fits && i < labels.texts.size(); ++i)
             fits = labels.texts[i] != labels.texts[i - 1];
         if (fits)
+            return labels;
+        if (factor == 1 && fewer_decimals(axis, width, labels))
             return labels;
     }
     labels.texts.clear();

@@ -28,9 +28,10 @@ std::string breakpoint_text(double value);
 std::string short_breakpoint_text(double value, int width);
 
 // The labels of an axis in cells width characters wide. Where the breakpoints
-// do not fit in full, all of them are divided by the smallest power of ten
-// that makes them fit, so neighbours stay apart and the axis says the factor
-// once ("x100 rpm"); only where no factor helps is each one shortened alone.
+// do not fit in full, they lose decimals (12.5 as 13) where that is enough,
+// else all of them are divided by the smallest power of ten that makes them
+// fit, so neighbours stay apart and the axis says the factor once ("x100
+// rpm"); only where no factor helps is each one shortened alone.
 struct AxisLabels {
     std::vector<std::string> texts;
     long factor = 1; // 1: in full

@@ -215,6 +215,11 @@ TEST(AxisLabels, OneFactorForTheWholeAxis)
     EXPECT_EQ(labels.factor, 1);
     EXPECT_EQ(labels.texts, (std::vector<std::string> {".25", "0.5", ".75"}));
 
+    // Decimals go before a factor would: 12.5 as 13, not 1 in tens.
+    labels = axis_labels(axis({0, 12.5, 25, 37.5, 50, 62.5, 75, 87.5, 100}), 3);
+    EXPECT_EQ(labels.factor, 1);
+    EXPECT_EQ(labels.texts, (std::vector<std::string> {"0", "13", "25", "38", "50", "63", "75", "88", "100"}));
+
     labels = axis_labels(axis({97, 92, 20}), 2);
     EXPECT_EQ(labels.factor, 1);
     EXPECT_EQ(labels.texts, (std::vector<std::string> {"97", "92", "20"}));
