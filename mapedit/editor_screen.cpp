@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "curses_screen.h"
+#include "editor_units.h"
 #include "hex_format.h"
 #include "screen_layout.h"
 #include "screen_text.h"
@@ -54,25 +55,30 @@ void draw_grid_title(const EditorState& state, MapTable table, const PaneRect& p
     attr_set(A_NORMAL, 0, nullptr);
 }
 
-void draw_grid(const EditorState& state, MapTable table, const PaneRect& pane, ColorDepth depth)
+void draw_grid(const EditorState& state, MapTable table, const PaneRect& pane, const GridAxes& axes, ColorDepth depth)
 {
     bool active = state.cursor.table == table;
     int rows = table_rows(table), columns = table_columns(table);
+    const GridShape& shape = axes.shape;
     ByteRange8 range = table_range(state.session.bytes(), table);
     draw_grid_title(state, table, pane, active, range, depth);
-    char text[8];
+    int headers = pane.top + shape.header_rows - 1;
+    if (!axes.axis_line.empty())
+        put_text(headers - 1, pane.left,
+                 int(axes.axis_line.size()) <= pane.columns ? axes.axis_line : axes.short_axis_line, pane.columns);
+    char text[16];
     for (int c = 0; c < columns; ++c) {
-        std::snprintf(text, sizeof text, "%3d", c);
-        put_text(pane.top + 1, pane.left + GRID_LABEL_COLUMNS + GRID_CELL_COLUMNS * c, text, 3);
-    }
-    for (int r = 0; r < rows; ++r) {
-        std::snprintf(text, sizeof text, "%2d", r);
-        put_text(pane.top + GRID_HEADER_ROWS + r, pane.left, text, 2);
+        std::snprintf(text, sizeof text, "%*s", shape.cell_columns, axes.column_labels[std::size_t(c)].c_str());
+        put_text(headers, pane.left + shape.label_columns + shape.cell_columns * c, text, shape.cell_columns);
     }
     Selection selection = active_selection(state);
+    for (int r = 0; r < rows; ++r) {
+        std::snprintf(text, sizeof text, "%*s", shape.label_columns, axes.row_labels[std::size_t(r)].c_str());
+        put_text(pane.top + shape.header_rows + r, pane.left, text, shape.label_columns);
+    }
     for_each_cell(table, [&](Cell cell) {
-        int y = pane.top + GRID_HEADER_ROWS + cell.row;
-        int x = pane.left + GRID_LABEL_COLUMNS + GRID_CELL_COLUMNS * cell.column;
+        int y = pane.top + shape.header_rows + cell.row;
+        int x = pane.left + shape.label_columns + shape.cell_columns * cell.column;
         std::uint8_t value = state.session.byte(cell);
         attr_t attr = A_NORMAL;
         short pair = heat_pair(value, range, depth);
@@ -92,7 +98,7 @@ void draw_grid(const EditorState& state, MapTable table, const PaneRect& pane, C
         // The mark before the value takes the cell's colours, so it reads as
         // that cell's and not its left neighbour's.
         attr_set(attr, pair, nullptr);
-        mvaddstr(y, x, cell_text(state, cell).c_str());
+        mvaddstr(y, x, shown_cell_text(state, cell, shape.cell_columns).c_str());
         attr_set(A_NORMAL, 0, nullptr);
     });
 }
@@ -165,7 +171,8 @@ ColorDepth EditorScreen::start_colors()
 void EditorScreen::draw(const EditorState& state, const TerminalSize& size, bool braille)
 {
     erase();
-    ScreenLayout layout = screen_layout(size.columns, size.rows, cell_aspect(size));
+    GridsLayout grids = grids_layout(&state.definition, size.columns, size.rows, cell_aspect(size));
+    const ScreenLayout& layout = grids.layout;
     if (!layout.fits) {
         WindowCells wide = smallest_window(GridArrangement::SideBySide);
         WindowCells tall = smallest_window(GridArrangement::Stacked);
@@ -183,8 +190,8 @@ void EditorScreen::draw(const EditorState& state, const TerminalSize& size, bool
         for (std::size_t i = 0; i < below.size() && first + int(i) < size.rows; ++i)
             put_text(first + int(i), 0, below[i], size.columns);
     } else {
-        draw_grid(state, MapTable::Timing, layout.timing, depth_);
-        draw_grid(state, MapTable::Fuel, layout.fuel, depth_);
+        draw_grid(state, MapTable::Timing, layout.timing, grids.timing, depth_);
+        draw_grid(state, MapTable::Fuel, layout.fuel, grids.fuel, depth_);
         graph_.draw(state, layout.graph, size, braille, depth_);
         draw_status(state, layout.status_row, size.columns);
         if (state.help)

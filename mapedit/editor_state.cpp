@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "editor_units.h"
 #include "hex_format.h"
 #include "hex_scan.h"
 #include "image_export.h"
@@ -327,11 +328,15 @@ void finish_prompt(EditorState& state)
             return;
         }
         bool relative = state.typed[0] == '+' || state.typed[0] == '-';
-        run_edit(state, EditOperation::scale(*percent),
+        run_edit(state, scale_operation(state, *percent),
                  relative ? "Changed by " + state.typed + " %" : "Scaled to " + state.typed + " %");
         return;
     }
     bool add = prompt == Prompt::AddAmount;
+    if (!add && shows_units(state, state.cursor.table)) {
+        set_in_units(state, state.typed);
+        return;
+    }
     std::optional<int> amount = parse_hex_amount(state.typed, add);
     if (!amount) {
         state.message = std::string(add ? "Not an amount from -FF to +FF: " : "Not a value from 00 to FF: ") + state.typed;
@@ -618,6 +623,14 @@ EditorAction run_command(EditorState& state, KeyCommand command)
     case Command::Help:
         state.help = true;
         break;
+    case Command::ToggleUnits:
+        if (!state.definition.given()) {
+            state.message = "No definition (mapedit -d FILE MAP): the grids show bytes only";
+            break;
+        }
+        state.units = !state.units;
+        state.message = state.units ? "Values in units" : "Values in hex";
+        break;
     case Command::ToggleOrientation:
         state.orientation = state.orientation == CurveOrientation::PerColumn ? CurveOrientation::PerRow
                                                                              : CurveOrientation::PerColumn;
@@ -720,6 +733,11 @@ std::string status_line(const EditorState& state)
     case Prompt::AddAmount:
         return "Add to the selection (hex, -FF to +FF), Enter: " + state.typed + "_";
     case Prompt::SetValue:
+        if (shows_units(state, state.cursor.table)) {
+            const std::string& unit = state.definition.table(state.cursor.table).unit;
+            return "Set the selection to (in " + (unit.empty() ? std::string("units") : unit) + "), Enter: " +
+                   state.typed + "_";
+        }
         return "Set the selection to (hex, 00 to FF), Enter: " + state.typed + "_";
     case Prompt::ScalePercent:
         return "Scale the selection by per cent (100 keeps it), Enter: " + state.typed + "_";
@@ -744,11 +762,18 @@ std::string status_line(const EditorState& state)
     const Cell& c = state.cursor;
     int value = state.session.byte(c);
     char text[160];
-    std::snprintf(text, sizeof text, "%s row %d col %d  %s  %s = %d  opened %s", table_title(c.table), c.row,
-                  c.column, hex_address_text(static_cast<unsigned>(cell_address(c))).c_str(),
-                  hex_text(static_cast<unsigned>(value)).c_str(), value,
-                  hex_text(image_byte(state.session.opened_value(c))).c_str());
-    std::string line = text;
+    std::string line;
+    if (std::optional<std::string> units = units_status(state)) {
+        std::snprintf(text, sizeof text, "  %s  opened %s", hex_address_text(static_cast<unsigned>(cell_address(c))).c_str(),
+                      hex_text(image_byte(state.session.opened_value(c))).c_str());
+        line = *units + text;
+    } else {
+        std::snprintf(text, sizeof text, "%s row %d col %d  %s  %s = %d  opened %s", table_title(c.table), c.row,
+                      c.column, hex_address_text(static_cast<unsigned>(cell_address(c))).c_str(),
+                      hex_text(static_cast<unsigned>(value)).c_str(), value,
+                      hex_text(image_byte(state.session.opened_value(c))).c_str());
+        line = text;
+    }
     if (std::optional<std::uint8_t> reference = reference_byte(state, c)) {
         int difference = value - *reference;
         std::snprintf(text, sizeof text, "  ref %s %c%s", hex_text(*reference).c_str(), difference < 0 ? '-' : '+',

@@ -14,6 +14,7 @@
 #include "fuel_graph.h"
 #include "key_commands.h"
 #include "map_cells.h"
+#include "map_definition.h"
 #include "screen_layout.h"
 #include "selection.h"
 
@@ -72,6 +73,9 @@ struct EditorState {
     bool help = false;
 
     bool too_small = false;     // the window cannot show the grids: only quitting acts
+
+    MapDefinition definition; // what the tables mean; empty: none given
+    bool units = false;       // the defined grids show values in units, not hex (x switches)
 
     std::string recovery_found; // a recovery file left by an earlier session, offered at start
     std::string restored_from;  // the recovery file restored: removed once the edits are saved

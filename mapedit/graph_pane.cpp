@@ -4,15 +4,49 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "curses_screen.h"
 #include "hex_format.h"
+#include "unit_text.h"
 
 namespace {
 
 constexpr char32_t BRAILLE_FIRST = U'\u2800';
 
 constexpr int SCALE_COLUMNS = 3; // "FF " left of the picture
+
+// A row or column of the cursor as the key names it: "row 3", or with a
+// definition its breakpoint, "58 kPa".
+std::string place(const EditorState& state, bool row)
+{
+    const Cell& c = state.cursor;
+    const TableDefinition& table = state.definition.table(c.table);
+    if (!table.given)
+        return (row ? "row " : "column ") + std::to_string(row ? c.row : c.column);
+    return row ? axis_place_text(table.rows, c.row, "row") : axis_place_text(table.columns, c.column, "column");
+}
+
+// The index under the picture: the points numbered, or the definition's
+// breakpoints where each fits before the next point's.
+std::vector<std::string> index_labels(const EditorState& state, int points, int cells_wide)
+{
+    const Cell& c = state.cursor;
+    bool along_rows = c.table == MapTable::Fuel && state.orientation == CurveOrientation::PerColumn;
+    const TableDefinition& table = state.definition.table(c.table);
+    const AxisDefinition& axis = along_rows ? table.rows : table.columns;
+    std::vector<std::string> labels;
+    if (table.given && axis.has_breakpoints() && points > 1) {
+        AxisLabels shown = axis_labels(axis, cells_wide / (points - 1) - 1);
+        if (shown.factor == 1 && std::all_of(shown.texts.begin(), shown.texts.end(), [&](const std::string& text) {
+                return int(text.size()) < cells_wide / (points - 1);
+            }))
+            return shown.texts;
+    }
+    for (int k = 0; k < points; ++k)
+        labels.push_back(std::to_string(k));
+    return labels;
+}
 
 // The band of the values the pane shows: the fuel table (and the
 // reference's), or the cursor's timing row and column (and the reference's).
@@ -129,14 +163,14 @@ void GraphPane::draw_key(const EditorState& state, const PaneRect& pane, const V
     bool reference = state.reference && (c.table == MapTable::Timing ? state.reference->timing : state.reference->fuel);
     if (c.table == MapTable::Timing) {
         text("Timing ", GraphInk::Blank);
-        text("row " + std::to_string(c.row), GraphInk::Highlight);
+        text(place(state, true), GraphInk::Highlight);
         text(" (x: column)  ", GraphInk::Blank);
-        text("column " + std::to_string(c.column), GraphInk::Plain);
+        text(place(state, false), GraphInk::Plain);
         text(" (x: row)", GraphInk::Blank);
     } else {
         bool per_column = state.orientation == CurveOrientation::PerColumn;
         text("Fuel ", GraphInk::Blank);
-        text(per_column ? "column " + std::to_string(c.column) : "row " + std::to_string(c.row), GraphInk::Highlight);
+        text(place(state, !per_column), GraphInk::Highlight);
         text("  ", GraphInk::Blank);
         text(per_column ? "other columns" : "other rows", GraphInk::Plain);
         text(per_column ? " (x: row; g: per row)" : " (x: column; g: per column)", GraphInk::Blank);
@@ -208,8 +242,9 @@ void GraphPane::draw(const EditorState& state, const PaneRect& pane, const Termi
     bool timing = c.table == MapTable::Timing;
     int points = timing ? TIMING_COLUMNS : CURVE_POINTS;
     int axis_row = pane.top + 1 + cells_high;
+    std::vector<std::string> index = index_labels(state, points, cells_wide);
     for (int k = 0; k < points; ++k) {
-        std::string number = std::to_string(k);
+        const std::string& number = index[std::size_t(k)];
         int x = left + point_column(k, points, cells_wide);
         put_text(axis_row, std::min(x, left + cells_wide - int(number.size())), number, int(number.size()));
     }

@@ -60,6 +60,7 @@ enum class Command {
     Quit,
     Help,
     ToggleOrientation,
+    ToggleUnits,
     NextDifference,
     PreviousDifference,
     Redraw,

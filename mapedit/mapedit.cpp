@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "definition_choice.h"
 #include "editor_screen.h"
 #include "editor_state.h"
 #include "editor_terminal.h"
@@ -28,17 +29,18 @@ namespace {
 
 constexpr ProgramAbout ABOUT = {
     "mapedit",
-    "mapedit TextFile [ReferenceFile]\n"
+    "mapedit [-d Definition] TextFile [ReferenceFile]\n"
     "       mapedit --emulator PORT [--device ostrich|emu-ng] [--bank N] [--fill-bank] [--image BASE.hex]\n"
-    "               TextFile [ReferenceFile]\n",
+    "               [-d Definition] TextFile [ReferenceFile]\n",
     "Edits the timing and fuel tables of the map text file full screen beside a live graph,\n"
     "compared with the reference (a map text file or an Intel HEX image) when one is given,\n"
     "and saves only the values that changed. ? in the editor lists its keys. With --emulator\n"
     "every change goes live into the EPROM emulator on PORT (the image mapmerge BASE TextFile\n"
     "gives; BASE is the reference when it is an image, or --image).\n",
+    "  -d, --definition FILE    what the tables mean (TOML): breakpoints and values in units\n"
     "  --emulator PORT          the emulator's serial port; --device, --bank, --fill-bank as for mapemu\n"
     "  --image BASE.hex         the image the map merges into\n",
-    ""};
+    "  MAPTOOLS_DEFINITION  the definition file when no -d is given\n"};
 
 EditorState state;
 MapSource reference_source;
@@ -117,23 +119,28 @@ int main(int argc, char** argv)
     start_program(argc, argv);
     answer_help_or_version(argc, argv, ABOUT);
     std::optional<LiveOptions> live = take_live_options(argc, argv);
-    if (argc != 2 && argc != 3)
+    DefinitionOption option;
+    int files = take_definition_option(argc, argv, option) ? argc - option.first : 0;
+    if (files != 1 && files != 2)
         fatal_error(SuiteFailure::InvalidArgument, "Format is MAPEDIT TextFile [ReferenceFile]");
-    Failure opened = state.session.open(argv[1]);
+    // A refused definition ends the run before the map is read or the screen opened.
+    load_program_definition(option.path, state.definition);
+    const char* map_path = argv[option.first];
+    Failure opened = state.session.open(map_path);
     if (opened.failed())
         end_run(opened);
-    if (argc == 3)
-        load_reference(argv[2]);
-    std::vector<std::string> left = RecoveryFile::left_for(argv[1]);
+    if (files == 2)
+        load_reference(argv[option.first + 1]);
+    std::vector<std::string> left = RecoveryFile::left_for(map_path);
     if (!left.empty())
         offer_recovery(state, left.front());
-    std::string recovery_for = argv[1];
+    std::string recovery_for = map_path;
     recovery.prepare(recovery_for);
     // The device holds the whole image, loaded and verified, before the first key.
     std::optional<LiveLink> link;
     EpromImage base;
     if (live) {
-        base = live_base(*live, argc == 3);
+        base = live_base(*live, files == 2);
         link.emplace();
         Failure failure;
         if (!link->start(live->port.c_str(), live->emulator, merged_image(base, state.session.tables()), failure))

@@ -22,14 +22,15 @@ struct GridBlock {
     int rows;
 };
 
-GridBlock grid_block(GridArrangement arrangement)
+GridBlock grid_block(GridArrangement arrangement, GridShape timing_shape = {}, GridShape fuel_shape = {})
 {
-    PaneRect timing {0, 0, grid_columns(TIMING_COLUMNS), grid_rows(TIMING_ROWS)};
+    PaneRect timing {0, 0, grid_columns(TIMING_COLUMNS, timing_shape), grid_rows(TIMING_ROWS, timing_shape)};
+    int fuel_columns = grid_columns(FUEL_COLUMNS, fuel_shape), fuel_rows = grid_rows(FUEL_ROWS, fuel_shape);
     if (arrangement == GridArrangement::SideBySide) {
-        PaneRect fuel {timing.columns + PANE_GAP, 0, grid_columns(FUEL_COLUMNS), grid_rows(FUEL_ROWS)};
+        PaneRect fuel {timing.columns + PANE_GAP, 0, fuel_columns, fuel_rows};
         return {timing, fuel, fuel.left + fuel.columns, std::max(timing.rows, fuel.rows)};
     }
-    PaneRect fuel {0, timing.rows + 1, grid_columns(FUEL_COLUMNS), grid_rows(FUEL_ROWS)};
+    PaneRect fuel {0, timing.rows + 1, fuel_columns, fuel_rows};
     return {timing, fuel, std::max(timing.columns, fuel.columns), fuel.top + fuel.rows};
 }
 
@@ -47,13 +48,13 @@ WindowCells smallest_window(GridArrangement arrangement)
     return {block.columns, block.rows + STATUS_ROWS};
 }
 
-ScreenLayout screen_layout(int columns, int rows, double cell_aspect)
+ScreenLayout screen_layout(int columns, int rows, double cell_aspect, GridShape timing, GridShape fuel)
 {
     int usable_rows = rows - STATUS_ROWS;
     ScreenLayout best {false, {}, {}, {0, 0, 0, 0}, usable_rows};
     long best_area = -1;
     for (GridArrangement arrangement : {GridArrangement::SideBySide, GridArrangement::Stacked}) {
-        GridBlock block = grid_block(arrangement);
+        GridBlock block = grid_block(arrangement, timing, fuel);
         if (block.columns > columns || block.rows > usable_rows)
             continue;
         PaneRect beside {block.columns + PANE_GAP, 0, columns - block.columns - PANE_GAP, usable_rows};
@@ -94,4 +95,21 @@ double cell_aspect(const TerminalSize& size)
     if (size.x_pixels <= 0 || size.y_pixels <= 0)
         return DEFAULT_CELL_ASPECT;
     return double(size.y_pixels) / size.rows / (double(size.x_pixels) / size.columns);
+}
+
+GridsLayout grids_layout(const MapDefinition* definition, int columns, int rows, double cell_aspect)
+{
+    if (definition && definition->given()) {
+        for (int cell = WIDEST_GRID_CELL; cell >= GRID_CELL_COLUMNS; --cell) {
+            for (int labels = 4; labels >= 2; --labels) {
+                GridAxes timing = grid_axes(&definition->timing, MapTable::Timing, cell, labels);
+                GridAxes fuel = grid_axes(&definition->fuel, MapTable::Fuel, cell, labels);
+                ScreenLayout layout = screen_layout(columns, rows, cell_aspect, timing.shape, fuel.shape);
+                if (layout.fits)
+                    return {layout, timing, fuel};
+            }
+        }
+    }
+    return {screen_layout(columns, rows, cell_aspect), grid_axes(nullptr, MapTable::Timing, GRID_CELL_COLUMNS, 2),
+            grid_axes(nullptr, MapTable::Fuel, GRID_CELL_COLUMNS, 2)};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "braille_picture.h"
+#include "grid_axes.h"
 
 struct PaneRect {
     int left;
@@ -16,15 +17,17 @@ constexpr int GRID_LABEL_COLUMNS = 2;
 constexpr int GRID_CELL_COLUMNS = 3;
 constexpr int GRID_HEADER_ROWS = 2;
 
-constexpr int grid_columns(int table_columns)
+constexpr int grid_columns(int table_columns, GridShape shape = {})
 {
-    return GRID_LABEL_COLUMNS + GRID_CELL_COLUMNS * table_columns;
+    return shape.label_columns + shape.cell_columns * table_columns;
 }
 
-constexpr int grid_rows(int table_rows)
+constexpr int grid_rows(int table_rows, GridShape shape = {})
 {
-    return GRID_HEADER_ROWS + table_rows;
+    return shape.header_rows + table_rows;
 }
+static_assert(GridShape {}.label_columns == GRID_LABEL_COLUMNS && GridShape {}.cell_columns == GRID_CELL_COLUMNS
+              && GridShape {}.header_rows == GRID_HEADER_ROWS);
 
 // The two ways the grids stand: one beside the other, or timing above fuel.
 enum class GridArrangement {
@@ -55,8 +58,21 @@ constexpr double DEFAULT_CELL_ASPECT = 2.0;
 double cell_aspect(const TerminalSize& size);
 
 // The arrangement that leaves the largest graph: the grids side by side or
-// one above the other, the graph beside or below them.
-ScreenLayout screen_layout(int columns, int rows, double cell_aspect = DEFAULT_CELL_ASPECT);
+// one above the other, the graph beside or below them. A definition's grids
+// may have other shapes.
+ScreenLayout screen_layout(int columns, int rows, double cell_aspect = DEFAULT_CELL_ASPECT, GridShape timing = {},
+                           GridShape fuel = {});
+
+// The layout and the grids' labels with a definition (nullptr: without):
+// the widest cells, then the widest row labels, with which both grids fit;
+// where none does, the grids as without a definition.
+struct GridsLayout {
+    ScreenLayout layout;
+    GridAxes timing;
+    GridAxes fuel;
+};
+GridsLayout grids_layout(const MapDefinition* definition, int columns, int rows,
+                         double cell_aspect = DEFAULT_CELL_ASPECT);
 
 // The graph's picture in a pane, below the pane's caption line: as wide as
 // the pane, and as tall as fits but never taller than the 4:3 shape, so a

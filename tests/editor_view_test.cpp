@@ -222,8 +222,9 @@ TEST(KeyCommands, KeysAndCharactersMapToCommands)
         {{Key::Character, 'm'}, Command::ToggleMouse, 0},
         {{Key::Character, 'W'}, Command::WriteImage, 0},
         {{Key::Character, 'N'}, Command::PreviousDifference, 0},
+        {{Key::Character, 'x'}, Command::ToggleUnits, 0},
 
-        {{Key::Character, 'x'}, Command::None, 0},
+        {{Key::Character, 't'}, Command::None, 0},
         {{Key::Character, 0x1B1}, Command::None, 0},
         {{Key::Other}, Command::None, 0},
     };
