@@ -56,7 +56,10 @@ std::uint8_t smoothed(const MapBytes& bytes, Cell cell)
 double scaled(double value, const EditOperation& operation)
 {
     double factor = operation.percent / 100;
-    return value * factor + operation.offset_steps * (factor - 1);
+    if (operation.offset_steps == 0)
+        return value * factor;
+    // A value in units typed as shown lands on a step up to its last bits, a half step too.
+    return std::round((value * factor + operation.offset_steps * (factor - 1)) * 1e6) / 1e6;
 }
 
 std::uint8_t result(const MapBytes& bytes, const Selection& s, const EditOperation& operation, Cell cell)
