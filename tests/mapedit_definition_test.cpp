@@ -151,7 +151,8 @@ TEST(MapeditDefinition, GridHeadersAndStatusLineAtTwoSizes)
         EXPECT_TRUE(has(line_of(screen, 2), "7100  7650")) << screen;
         EXPECT_TRUE(line_of(screen, 3).starts_with("20    1C    1C")) << screen;
         EXPECT_TRUE(line_of(screen, 16).starts_with("97    1C")) << screen;
-        EXPECT_TRUE(has(screen, "Timing 56 kPa (bright) and 4100 rpm")) << "the graph's caption";
+        EXPECT_TRUE(has(screen, "Timing 56 kPa (x: column)  4100 rpm (x: row)")) << "the graph's key";
+        EXPECT_TRUE(has(line_of(screen, 48), "600") && has(line_of(screen, 48), "7100      7650")) << "its index\n" << screen;
 
         // x: the values in units; = takes one; % scales the value in units.
         tmux.send_keys("x");
