@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "hex_format.h"
+
 namespace {
 
 void set_step(EmuNgStep& step, std::string_view text, EmuNgExpect expect, const char* what)
@@ -20,8 +22,9 @@ void chunk_step(const EpromImage& image, EmuNgUpload upload, std::size_t chunk, 
     std::size_t start = chunk * size;
     const char* command = upload == EmuNgUpload::Dir ? ":DIR" : ":SBN";
     char what[48];
-    std::snprintf(what, sizeof what, "%s%s for 0x%04zX-0x%04zX", command, data ? "'s data" : "", start,
-                  start + size - 1);
+    std::snprintf(what, sizeof what, "%s%s for %s-%s", command, data ? "'s data" : "",
+                  hex_address_text(static_cast<unsigned>(start)).c_str(),
+                  hex_address_text(static_cast<unsigned>(start + size - 1)).c_str());
     if (!data) {
         char text[MAX_STEP_TEXT];
         int length = std::snprintf(text, sizeof text, "%s\r\n", command);

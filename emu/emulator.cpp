@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "hex_format.h"
+
 const char* Emulator::name() const
 {
     switch (kind_) {
@@ -83,9 +85,11 @@ bool Emulator::load(const EpromImage& image, Failure& failure)
         return false;
     if (difference.differs) {
         set_device_failure(failure, EIO,
-                           "Ostrich on %s holds 0x%02X at 0x%04X (bank %u, 0x%04X) after the load, not 0x%02X",
-                           port(), difference.device, difference.address, options_.bank,
-                           static_cast<unsigned>(difference.slot + difference.address), difference.image);
+                           "Ostrich on %s holds 0x%s at %s (bank %u, %s) after the load, not 0x%s", port(),
+                           hex_text(difference.device).c_str(), hex_address_text(difference.address).c_str(),
+                           options_.bank,
+                           hex_address_text(static_cast<unsigned>(difference.slot + difference.address)).c_str(),
+                           hex_text(difference.image).c_str());
         return false;
     }
     return true;

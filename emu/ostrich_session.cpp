@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "hex_format.h"
+
 namespace {
 
 const char* name_of(BankKind kind)
@@ -161,8 +163,9 @@ bool OstrichSession::write_slot(std::uint32_t address, const EpromImage& image, 
         auto build = [&](OstrichFrame& frame) {
             size = next_blocks(bulk_blocks_, done) * BULK_BLOCK_BYTES;
             bulk_write_frame(frame, at, image_part(image, done, size));
-            std::snprintf(what_.data(), what_.size(), "the bulk write of 0x%04X-0x%04zX in bank %u", at & 0xFFFF,
-                          (at & 0xFFFF) + size - 1, at >> 16);
+            std::snprintf(what_.data(), what_.size(), "the bulk write of %s-%s in bank %u",
+                          hex_address_text(at & 0xFFFF).c_str(),
+                          hex_address_text(static_cast<unsigned>((at & 0xFFFF) + size - 1)).c_str(), at >> 16);
         };
         if (!exchange(build, failure))
             return false;
@@ -180,8 +183,9 @@ bool OstrichSession::read_slot(std::uint32_t address, EpromImage& image, Failure
         auto build = [&](OstrichFrame& frame) {
             size = next_blocks(bulk_blocks_, done) * BULK_BLOCK_BYTES;
             bulk_read_frame(frame, at, size / BULK_BLOCK_BYTES);
-            std::snprintf(what_.data(), what_.size(), "the bulk read of 0x%04X-0x%04zX in bank %u", at & 0xFFFF,
-                          (at & 0xFFFF) + size - 1, at >> 16);
+            std::snprintf(what_.data(), what_.size(), "the bulk read of %s-%s in bank %u",
+                          hex_address_text(at & 0xFFFF).c_str(),
+                          hex_address_text(static_cast<unsigned>((at & 0xFFFF) + size - 1)).c_str(), at >> 16);
         };
         if (!exchange(build, failure))
             return false;
@@ -232,7 +236,8 @@ bool OstrichSession::write_ranges(const ImageSlots& slots, const EpromImage& ima
             auto build = [&](OstrichFrame& frame) {
                 frame = batch_[i];
                 std::uint16_t at = static_cast<std::uint16_t>(frame.bytes[2] << 8 | frame.bytes[3]);
-                std::snprintf(what_.data(), what_.size(), "the write of %u bytes at 0x%04X", frame.bytes[1], at);
+                std::snprintf(what_.data(), what_.size(), "the write of %u bytes at %s", frame.bytes[1],
+                              hex_address_text(at).c_str());
             };
             if (!exchange(build, failure))
                 return false;

@@ -11,6 +11,7 @@
 #include "emulator_options.h"
 #include "failure.h"
 #include "fatal_error.h"
+#include "hex_format.h"
 #include "intel_hex.h"
 #include "program_about.h"
 #include "program_start.h"
@@ -197,8 +198,9 @@ void show_info(const Arguments& arguments)
         !emulator.ostrich().read_bank(BankKind::Emulation, emulation, failure))
         device_failure(failure);
     const OstrichVersion& version = emulator.version();
-    print_line("Ostrich on %s (921600 baud): hardware 0x%02X%s, firmware 0x%02X", emulator.port(), version.hardware,
-               version.hardware == OSTRICH_HARDWARE_2_0 ? " (2.0)" : "", version.firmware);
+    print_line("Ostrich on %s (921600 baud): hardware 0x%s%s, firmware 0x%s", emulator.port(),
+               hex_text(version.hardware).c_str(), version.hardware == OSTRICH_HARDWARE_2_0 ? " (2.0)" : "",
+               hex_text(version.firmware).c_str());
     print_line("Read/write bank %u, emulation bank %u; the image at %s", read_write, emulation,
                arguments.options.fill_bank ? "every 4 KB slot of the bank" : "0xF000-0xFFFF");
 }
@@ -229,9 +231,10 @@ int verify(const Arguments& arguments)
                    arguments.options.bank);
         return 0;
     }
-    print_line("The Ostrich on %s differs from %s at 0x%04X (bank %u, 0x%04X): 0x%02X, the image 0x%02X",
-               emulator.port(), arguments.image_path, difference.address, arguments.options.bank,
-               static_cast<unsigned>(difference.slot + difference.address), difference.device, difference.image);
+    print_line("The Ostrich on %s differs from %s at %s (bank %u, %s): 0x%s, the image 0x%s", emulator.port(),
+               arguments.image_path, hex_address_text(difference.address).c_str(), arguments.options.bank,
+               hex_address_text(static_cast<unsigned>(difference.slot + difference.address)).c_str(),
+               hex_text(difference.device).c_str(), hex_text(difference.image).c_str());
     return 1;
 }
 
