@@ -651,7 +651,7 @@ std::string cell_text(const EditorState& state, Cell cell)
 {
     int value = state.session.byte(cell);
     std::optional<std::uint8_t> reference = reference_byte(state, cell);
-    char text[8];
+    char text[16]; // a mark and a hex_text at its longest
     if (!reference || state.view == CellView::Values) {
         std::snprintf(text, sizeof text, "%c%s", reference && *reference != value ? '*' : ' ',
                       hex_text(static_cast<unsigned>(value)).c_str());
