@@ -27,50 +27,6 @@ constexpr int PASTE_END = 0x7F11;
 constexpr std::size_t MAX_PASTE = 64 * 1024;
 constexpr int ESC = 0x1B;
 
-Tty tty;
-FILE* tty_in = nullptr;
-FILE* tty_out = nullptr;
-SCREEN* curses_screen = nullptr;
-// What the signal handlers write to leave curses' screen: made once, at start.
-std::string leave_text;
-volatile sig_atomic_t redraw_wanted = 0;
-volatile sig_atomic_t reenter_wanted = 0;
-int shift_up_code = 0;
-bool mouse_wanted = false;
-int shift_down_code = 0;
-
-void add_leave(const char* capability)
-{
-    char* text = tigetstr(capability);
-    if (!text || text == reinterpret_cast<char*>(-1))
-        return;
-    std::size_t n = std::strlen(text);
-    if (leave_text.size() + n < Tty::WAY_BACK_SIZE)
-        leave_text += text;
-}
-
-// Curses' screen is up and its modes in force: what restore must undo.
-void arm_restore()
-{
-    tty.set_way_back(leave_text);
-    tty.note_modes_changed();
-}
-
-void restore_in_handler(void* context)
-{
-    static_cast<Tty*>(context)->restore();
-}
-
-void on_reenter(void*)
-{
-    reenter_wanted = 1;
-}
-
-void on_redraw(void*)
-{
-    redraw_wanted = 1;
-}
-
 // A code curses gives for a key terminfo names, or 0.
 int extended_key_code(const char* name)
 {
@@ -81,7 +37,30 @@ int extended_key_code(const char* name)
     return code > 0 ? code : 0;
 }
 
-KeyPress translate_key(int code)
+std::optional<MouseEvent> mouse_event()
+{
+    MEVENT event;
+    if (getmouse(&event) != OK)
+        return std::nullopt;
+    MouseKind kind;
+    if (event.bstate & BUTTON1_PRESSED)
+        kind = MouseKind::Press;
+    else if (event.bstate & BUTTON1_RELEASED)
+        kind = MouseKind::Release;
+    else if (event.bstate & BUTTON4_PRESSED)
+        kind = MouseKind::WheelUp;
+    else if (event.bstate & BUTTON5_PRESSED)
+        kind = MouseKind::WheelDown;
+    else if (event.bstate & REPORT_MOUSE_POSITION)
+        kind = MouseKind::Drag;
+    else
+        return std::nullopt;
+    return MouseEvent {kind, event.x, event.y};
+}
+
+}
+
+KeyPress EditorTerminal::translate_key(int code) const
 {
     switch (code) {
     case KEY_UP:
@@ -125,19 +104,58 @@ KeyPress translate_key(int code)
     default:
         break;
     }
-    if (code != 0 && code == shift_up_code)
+    if (code != 0 && code == shift_up_code_)
         return {Key::ShiftUp};
-    if (code != 0 && code == shift_down_code)
+    if (code != 0 && code == shift_down_code_)
         return {Key::ShiftDown};
     if (code >= 0 && code < 0x100)
         return {Key::Character, code};
     return {Key::Other};
 }
 
-// Curses draws at the size the layout is made for.
-void resize_to_terminal()
+void EditorTerminal::add_leave(const char* capability)
 {
-    TerminalSize size = tty.size();
+    char* text = tigetstr(capability);
+    if (!text || text == reinterpret_cast<char*>(-1))
+        return;
+    std::size_t n = std::strlen(text);
+    if (leave_text_.size() + n < Tty::WAY_BACK_SIZE)
+        leave_text_ += text;
+}
+
+// Curses' screen is up and its modes in force: what restore must undo.
+void EditorTerminal::arm_restore()
+{
+    tty_.set_way_back(leave_text_);
+    tty_.note_modes_changed();
+}
+
+void EditorTerminal::restore_in_handler(void* context)
+{
+    static_cast<EditorTerminal*>(context)->tty_.restore();
+}
+
+void EditorTerminal::on_reenter(void* context)
+{
+    static_cast<EditorTerminal*>(context)->reenter_wanted_ = 1;
+}
+
+void EditorTerminal::on_redraw(void* context)
+{
+    static_cast<EditorTerminal*>(context)->redraw_wanted_ = 1;
+}
+
+void EditorTerminal::on_ending(void* context, int sig)
+{
+    auto& terminal = *static_cast<EditorTerminal*>(context);
+    if (terminal.ending_)
+        terminal.ending_(terminal.ending_context_, sig);
+}
+
+// Curses draws at the size the layout is made for.
+void EditorTerminal::resize_to_terminal()
+{
+    TerminalSize size = tty_.size();
     resize_term(size.rows, size.columns);
     // A terminal that got shorter keeps its bottom lines, while curses would
     // believe it still holds the top ones: whatever it then left alone would
@@ -146,16 +164,16 @@ void resize_to_terminal()
 }
 
 // Waits until the terminal has more to read, or a signal asks for something.
-void wait_for_input()
+void EditorTerminal::wait_for_input()
 {
-    pollfd ready[2] = {{tty.fd(), POLLIN, 0}, {terminal_signal_fd(), POLLIN, 0}};
+    pollfd ready[2] = {{tty_.fd(), POLLIN, 0}, {terminal_signal_fd(), POLLIN, 0}};
     int n = poll(ready, 2, -1);
     if (n > 0 && ready[1].revents != 0)
         run_terminal_events();
 }
 
 // The text up to the end mark, as the terminal sent it (CR stays CR).
-TerminalInput read_paste()
+TerminalInput EditorTerminal::read_paste()
 {
     TerminalInput input {TerminalEvent::Paste, {Key::Other}, {}, {}};
     bool too_long = false;
@@ -182,67 +200,47 @@ TerminalInput read_paste()
     return input;
 }
 
-std::optional<MouseEvent> mouse_event()
-{
-    MEVENT event;
-    if (getmouse(&event) != OK)
-        return std::nullopt;
-    MouseKind kind;
-    if (event.bstate & BUTTON1_PRESSED)
-        kind = MouseKind::Press;
-    else if (event.bstate & BUTTON1_RELEASED)
-        kind = MouseKind::Release;
-    else if (event.bstate & BUTTON4_PRESSED)
-        kind = MouseKind::WheelUp;
-    else if (event.bstate & BUTTON5_PRESSED)
-        kind = MouseKind::WheelDown;
-    else if (event.bstate & REPORT_MOUSE_POSITION)
-        kind = MouseKind::Drag;
-    else
-        return std::nullopt;
-    return MouseEvent {kind, event.x, event.y};
-}
 
-bool fail(std::string& why, const char* reason)
+bool EditorTerminal::fail(std::string& why, const char* reason)
 {
     why = reason;
-    close_editor_terminal();
+    close();
     return false;
 }
 
-}
-
-bool open_editor_terminal(std::string& why, void (*ending)(int sig))
+bool EditorTerminal::open(std::string& why, void (*ending)(void* context, int sig), void* ending_context)
 {
-    if (!tty.open() || !tty.save_modes())
+    ending_ = ending;
+    ending_context_ = ending_context;
+    if (!tty_.open() || !tty_.save_modes())
         return fail(why, "no controlling terminal");
     // Curses' streams have descriptors of their own: the tty keeps its own to restore through.
-    int in_fd = fcntl(tty.fd(), F_DUPFD_CLOEXEC, 3);
-    int out_fd = fcntl(tty.fd(), F_DUPFD_CLOEXEC, 3);
-    tty_in = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
-    tty_out = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
-    if (!tty_in && in_fd >= 0)
-        close(in_fd);
-    if (!tty_out && out_fd >= 0)
-        close(out_fd);
-    if (!tty_in || !tty_out)
+    int in_fd = fcntl(tty_.fd(), F_DUPFD_CLOEXEC, 3);
+    int out_fd = fcntl(tty_.fd(), F_DUPFD_CLOEXEC, 3);
+    in_ = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
+    out_ = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
+    if (!in_ && in_fd >= 0)
+        ::close(in_fd);
+    if (!out_ && out_fd >= 0)
+        ::close(out_fd);
+    if (!in_ || !out_)
         return fail(why, "cannot open the terminal");
     // Caught before curses starts, so curses leaves these signals to us.
-    if (!catch_terminal_signals({restore_in_handler, on_reenter, on_redraw, &tty, ending}))
+    if (!catch_terminal_signals({restore_in_handler, on_reenter, on_redraw, this, on_ending}))
         return fail(why, "cannot catch signals");
     // The window's own size, not LINES and COLUMNS from the environment, which
     // would draw into a corner of it while the layout takes the whole.
     use_env(TRUE);
     use_tioctl(TRUE);
-    curses_screen = newterm(nullptr, tty_out, tty_in);
-    if (!curses_screen)
+    screen_ = newterm(nullptr, out_, in_);
+    if (!screen_)
         return fail(why, "TERM names no known terminal");
     char* cup = tigetstr("cup");
     if (!cup || cup == reinterpret_cast<char*>(-1))
         return fail(why, "TERM names a terminal that cannot place the cursor");
-    leave_text = CANCEL;
-    leave_text += BRACKETED_PASTE_OFF;
-    leave_text += MOUSE_REPORTS_OFF;
+    leave_text_ = CANCEL;
+    leave_text_ += BRACKETED_PASTE_OFF;
+    leave_text_ += MOUSE_REPORTS_OFF;
     for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"})
         add_leave(capability);
     arm_restore();
@@ -252,9 +250,9 @@ bool open_editor_terminal(std::string& why, void (*ending)(int sig))
     // curses' program mode, so a continue after Ctrl-Z keeps it off; the way
     // out restores the modes found.
     termios modes;
-    if (tcgetattr(tty.fd(), &modes) == 0) {
+    if (tcgetattr(tty_.fd(), &modes) == 0) {
         modes.c_iflag &= ~tcflag_t(IXON | IXOFF);
-        tcsetattr(tty.fd(), TCSANOW, &modes);
+        tcsetattr(tty_.fd(), TCSANOW, &modes);
     }
     def_prog_mode();
     noecho();
@@ -265,69 +263,70 @@ bool open_editor_terminal(std::string& why, void (*ending)(int sig))
     set_escdelay(ESCAPE_DELAY_MS);
     curs_set(0);
     // Started from terminfo's size then; the layout takes the tty's fallback.
-    if (!tty.tells_size())
+    if (!tty_.tells_size())
         resize_to_terminal();
-    shift_up_code = extended_key_code("kUP");
-    shift_down_code = extended_key_code("kDN");
+    shift_up_code_ = extended_key_code("kUP");
+    shift_down_code_ = extended_key_code("kDN");
     define_key(PASTE_BEGINS, PASTE_START);
     define_key(PASTE_ENDS, PASTE_END);
     mouseinterval(0);
-    tty.write(BRACKETED_PASTE_ON);
+    tty_.write(BRACKETED_PASTE_ON);
     return true;
 }
 
-void set_editor_mouse(bool on)
+void EditorTerminal::set_mouse(bool on)
 {
-    mouse_wanted = on;
+    mouse_wanted_ = on;
     mmask_t mask = on ? BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED | REPORT_MOUSE_POSITION
                       : 0;
     mousemask(mask, nullptr);
 }
 
-void send_to_clipboard(const std::string& text)
+void EditorTerminal::send_to_clipboard(const std::string& text)
 {
-    tty.write(clipboard_text(text));
+    tty_.write(clipboard_text(text));
 }
 
-void redraw_whole_terminal()
+void EditorTerminal::redraw_whole()
 {
     clearok(curscr, TRUE);
 }
 
-void close_editor_terminal()
+void EditorTerminal::close()
 {
-    if (curses_screen) {
+    if (screen_) {
         // Curses leaves its own screen; the modes go back as on every other way out.
         endwin();
-        tty.set_way_back({});
-        tty.restore();
-        delscreen(curses_screen);
-        curses_screen = nullptr;
+        tty_.set_way_back({});
+        tty_.restore();
+        delscreen(screen_);
+        screen_ = nullptr;
     }
-    release_terminal_signals();
-    if (tty_out)
-        std::fclose(tty_out);
-    if (tty_in)
-        std::fclose(tty_in);
-    tty_in = tty_out = nullptr;
-    tty.close();
+    if (tty_.is_open())
+        release_terminal_signals();
+    if (out_)
+        std::fclose(out_);
+    if (in_)
+        std::fclose(in_);
+    in_ = out_ = nullptr;
+    tty_.close();
 }
 
-TerminalInput next_terminal_input()
+TerminalInput EditorTerminal::next_input()
 {
     for (;;) {
-        if (reenter_wanted) {
-            reenter_wanted = 0;
+        if (reenter_wanted_) {
+            reenter_wanted_ = 0;
             // The handler left curses' screen behind its back: leave properly
             // so that the next refresh sets everything up again.
             endwin();
             arm_restore();
             // Curses sets up its own modes again; bracketed paste and the mouse are ours.
-            tty.write(BRACKETED_PASTE_ON);
-            set_editor_mouse(mouse_wanted);
+            tty_.write(BRACKETED_PASTE_ON);
+            set_mouse(mouse_wanted_);
         }
-        if (redraw_wanted) {
-            redraw_wanted = 0;
+        if (redraw_wanted_) {
+            redraw_wanted_ = 0;
             resize_to_terminal();
             return {TerminalEvent::Redraw, {Key::Other}, {}, {}};
         }
@@ -344,7 +343,7 @@ TerminalInput next_terminal_input()
             continue;
         if (code != ERR)
             return {TerminalEvent::Key, translate_key(code), {}, {}};
-        pollfd ready[2] = {{tty.fd(), POLLIN, 0}, {terminal_signal_fd(), POLLIN, 0}};
+        pollfd ready[2] = {{tty_.fd(), POLLIN, 0}, {terminal_signal_fd(), POLLIN, 0}};
         int n = poll(ready, 2, -1);
         if (n > 0 && ready[1].revents != 0)
             run_terminal_events();
@@ -352,11 +351,6 @@ TerminalInput next_terminal_input()
         if (n > 0 && (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
             return {TerminalEvent::Closed, {Key::Other}, {}, {}};
     }
-}
-
-TerminalSize editor_terminal_size()
-{
-    return tty.size();
 }
 
 bool terminal_shows_braille()

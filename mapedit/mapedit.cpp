@@ -53,7 +53,7 @@ void write_error(const char* text)
 
 // In the handler of a signal that ends the editor, the terminal given back:
 // unsaved edits go to the recovery file, and standard error says where.
-void keep_unsaved(int)
+void keep_unsaved(void*, int)
 {
     if (!state.session.unsaved())
         return;
@@ -149,7 +149,8 @@ int main(int argc, char** argv)
 
     std::setlocale(LC_CTYPE, "");
     std::string why;
-    if (!open_editor_terminal(why, keep_unsaved))
+    EditorTerminal terminal;
+    if (!terminal.open(why, keep_unsaved))
         fatal_host_error(ENOTTY, ("Could not start the terminal, " + why).c_str());
     EditorScreen screen;
     screen.start_colors();
@@ -169,25 +170,25 @@ int main(int argc, char** argv)
         }
         if (state.mouse != mouse_on) {
             mouse_on = state.mouse;
-            set_editor_mouse(mouse_on);
+            terminal.set_mouse(mouse_on);
         }
-        TerminalSize size = editor_terminal_size();
+        TerminalSize size = terminal.size();
         try {
             screen.draw(state, size, braille);
         } catch (const std::bad_alloc&) {
             state.message = "Out of memory: the screen may be behind";
         }
         if (!state.clipboard.empty()) {
-            send_to_clipboard(state.clipboard);
+            terminal.send_to_clipboard(state.clipboard);
             state.clipboard.clear();
         }
-        TerminalInput input = next_terminal_input();
+        TerminalInput input = terminal.next_input();
         if (input.event == TerminalEvent::Closed) {
             if (!state.session.unsaved())
                 break;
             // Nothing can be shown or asked any more: keep the edits and say where.
             const char* place = recovery.keep(state.session.document(), state.session.bytes());
-            close_editor_terminal();
+            terminal.close();
             std::string message = place ? "The terminal has gone; the unsaved changes are in " + std::string(place)
                                         : std::string("The terminal has gone; the unsaved changes could not be kept");
             fatal_host_error(EIO, message.c_str());
@@ -219,10 +220,10 @@ int main(int argc, char** argv)
         if (action == EditorAction::Quit)
             break;
         if (action == EditorAction::Redraw)
-            redraw_whole_terminal();
+            terminal.redraw_whole();
         if (link && action == EditorAction::ToggleReloads)
             link->toggle_reloads();
     }
-    close_editor_terminal();
+    terminal.close();
     return 0;
 }

@@ -75,7 +75,7 @@ void on_ending_signal(int sig)
     if (hooks.restore)
         hooks.restore(hooks.context);
     if (hooks.ending)
-        hooks.ending(sig);
+        hooks.ending(hooks.context, sig);
     raise_by_default(sig);
     errno = saved_errno;
 }

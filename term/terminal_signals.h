@@ -18,7 +18,7 @@ struct TerminalSignalHooks {
     void* context = nullptr;
     // Runs in the handler after restore when the signal ends the process (not
     // a stop): keeps what would be lost. The same rules as restore.
-    void (*ending)(int sig) = nullptr;
+    void (*ending)(void* context, int sig) = nullptr;
 };
 
 // Installs the handlers and keeps the actions found. A signal ignored at start
