@@ -8,7 +8,6 @@
 #include <toml++/toml.h>
 
 #include "hex_format.h"
-#include "host_error_text.h"
 #include "map_tables.h"
 #include "raw_file.h"
 

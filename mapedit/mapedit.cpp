@@ -101,9 +101,11 @@ EpromImage live_base(const LiveOptions& live, bool has_reference)
         EpromImage image;
         TextInput input;
         if (!open_text_input(input, live.image.c_str()))
-            fatal_error(SuiteFailure::NoSuchFile, "Could not open input hex file (the base image)");
-        end_run_if(try_load_intel_hex(input, image));
+            end_run({SuiteFailure::NoSuchFile, "Could not open input hex file"}, " (the base image)");
+        Failure failure = try_load_intel_hex(input, image);
         close_text_input(input);
+        if (failure.failed())
+            end_run(failure, " (the base image)");
         return image;
     }
     if (!has_reference || reference_source.kind != SourceKind::Image)
