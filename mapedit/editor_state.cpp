@@ -750,8 +750,8 @@ std::string status_line(const EditorState& state)
         return "Save, then write the image to (Enter: " + shown_name(default_image_name(state.session.path())) +
                "): " + shown_name(state.typed) + "_";
     case Prompt::ConfirmInPlace:
-        return "The folder will not take a new file. y writes the file in place (not atomic: a crash meanwhile "
-               "can leave it half written), S saves as another file, any other key leaves it";
+        return "The folder takes no new file: y writes in place (not atomic: a crash can leave half a file), "
+               "S saves as, other keys leave it";
     case Prompt::SaveAsPath:
         return "Save as (a path; Esc cancels), Enter: " + state.typed + "_";
     case Prompt::ConfirmQuit:

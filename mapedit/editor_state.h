@@ -30,7 +30,8 @@ enum class Prompt {
     ConfirmInPlace, // the folder will not take a new file
     SaveAsPath,
 };
-constexpr int PROMPT_KINDS = int(Prompt::ConfirmRestore) + 1;
+// One past the last prompt above: keep it so when adding one.
+constexpr int PROMPT_KINDS = int(Prompt::SaveAsPath) + 1;
 
 // A map to compare with: each table only when the reference holds it whole.
 struct ReferenceMap {

@@ -414,6 +414,31 @@ TEST_F(EditorKeys, FailedSaveSaysWhyAndKeepsTheChanges)
     EXPECT_EQ(timing(0, 0), 0x5A);
 }
 
+// S asks for a path and saves there, never over a file; the editor edits
+// the new file from then on, and Up brings back the path typed.
+TEST_F(EditorKeys, SaveAsWritesANewFileAndEditsIt)
+{
+    press(state_, "5aS");
+    EXPECT_NE(status_line(state_).find("Save as"), std::string::npos) << status_line(state_);
+    std::string other = dir_.path() + "/other name.txt";
+    for (char c : other)
+        handle_key(state_, {Key::Character, static_cast<unsigned char>(c)});
+    press(state_, "<enter>");
+    EXPECT_EQ(state_.message, "Saved as " + other);
+    EXPECT_EQ(state_.session.path(), other);
+    EXPECT_FALSE(state_.session.unsaved());
+    EXPECT_EQ(read_file(path_), map_text()) << "the first file is left as it was";
+    MapDocument written;
+    ASSERT_FALSE(load_map_document(other, written).failed());
+    EXPECT_EQ(written.tables.value({MapTable::Timing, 0, 0}), 0x5A);
+
+    press(state_, "6bS<up><enter>");
+    EXPECT_EQ(state_.message, "Could not save as " + other + ": File exists");
+    EXPECT_TRUE(state_.session.unsaved());
+    press(state_, "S<esc>w");
+    EXPECT_EQ(state_.message, "Saved " + other);
+}
+
 // From the timing table's cell (0, 0), 10, and the fuel table's (0, 0), 40.
 TEST_F(EditorKeys, OperationsActOnTheCursorCellAndSayWhatClamped)
 {
