@@ -122,7 +122,7 @@ void draw_status(const EditorState& state, int row, int columns)
     attroff(A_REVERSE);
 }
 
-void draw_help(int columns, int rows)
+void draw_help(const EditorState& state, int columns, int rows)
 {
     int width = std::min(columns - 2, 78), height = std::min(rows - 2, HELP_LINE_COUNT + 5);
     int left = (columns - width) / 2, top = (rows - height) / 2;
@@ -137,12 +137,24 @@ void draw_help(int columns, int rows)
     mvaddch(top + height - 1, left, ACS_LLCORNER);
     mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
     attron(A_BOLD);
-    put_text(top + 1, left + 2, "mapedit keys (any key closes this)", width - 4);
+    int per_page = help_rows_for(rows);
+    int pages = (HELP_LINE_COUNT + per_page - 1) / per_page;
+    int page = std::min(state.help_page, pages - 1);
+    std::string title = pages == 1 ? "mapedit keys (any key closes this)"
+                        : page + 1 < pages
+                            ? "mapedit keys, " + std::to_string(page + 1) + " of " + std::to_string(pages) +
+                                  " (any key: more, Esc closes)"
+                            : "mapedit keys, " + std::to_string(page + 1) + " of " + std::to_string(pages) +
+                                  " (any key closes this)";
+    put_text(top + 1, left + 2, title, width - 4);
     attroff(A_BOLD);
-    for (int i = 0; i < HELP_LINE_COUNT && i + 4 < height; ++i) {
-        char text[128];
+    for (int n = 0; n < per_page; ++n) {
+        int i = page * per_page + n;
+        if (i >= HELP_LINE_COUNT)
+            break;
+        char text[160];
         std::snprintf(text, sizeof text, "%-29s %s", HELP_LINES[i].keys, HELP_LINES[i].what);
-        put_text(top + 3 + i, left + 2, text, width - 4);
+        put_text(top + 3 + n, left + 2, text, width - 4);
     }
 }
 
@@ -195,7 +207,7 @@ void EditorScreen::draw(const EditorState& state, const TerminalSize& size, bool
         graph_.draw(state, layout.graph, size, braille, depth_);
         draw_status(state, layout.status_row, size.columns);
         if (state.help)
-            draw_help(size.columns, size.rows);
+            draw_help(state, size.columns, size.rows);
     }
     // A stop waits until the frame is out, so no escape sequence is cut in two.
     StopsHeld whole_frame;

@@ -465,7 +465,13 @@ EditorAction handle_key(EditorState& state, KeyPress press)
     if (state.too_small)
         return small_window_key(state, press);
     if (state.help) {
+        // Page by page where the window is too short for the whole list; Esc closes at once.
+        if (press.key != Key::Escape && state.help_rows > 0 && (state.help_page + 1) * state.help_rows < HELP_LINE_COUNT) {
+            ++state.help_page;
+            return EditorAction::None;
+        }
         state.help = false;
+        state.help_page = 0;
         return EditorAction::None;
     }
     if (state.prompt != Prompt::None)
@@ -645,6 +651,11 @@ EditorAction run_command(EditorState& state, KeyCommand command)
     return EditorAction::None;
 }
 
+}
+
+int help_rows_for(int window_rows)
+{
+    return std::clamp(std::min(window_rows - 2, HELP_LINE_COUNT + 5) - 4, 1, HELP_LINE_COUNT);
 }
 
 std::string cell_text(const EditorState& state, Cell cell)

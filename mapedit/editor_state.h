@@ -72,6 +72,8 @@ struct EditorState {
     std::string typed;      // the answer to the prompt so far
     std::string message;    // the outcome of the last command, until the next key
     bool help = false;
+    int help_page = 0; // the page of the key list shown
+    int help_rows = 0; // key lines a page holds in the window: help_rows_for its height
 
     bool too_small = false;     // the window cannot show the grids: only quitting acts
 
@@ -147,6 +149,9 @@ bool differs_from_reference(const EditorState& state, Cell cell);
 // characters: the map's file name beside the timing table, the reference's
 // beside the fuel table (nothing without one), made safe to show.
 std::string grid_file_name(const EditorState& state, MapTable table, int width);
+
+// How many lines of the key list a window of that many rows shows at once.
+int help_rows_for(int window_rows);
 
 // A cell as the grid shows it in the state's view: three characters, the
 // difference mark ('*') or a blank before a value of two hex digits, or a

@@ -175,6 +175,7 @@ int main(int argc, char** argv)
             terminal.set_mouse(mouse_on);
         }
         TerminalSize size = terminal.size();
+        state.help_rows = help_rows_for(size.rows);
         try {
             screen.draw(state, size, braille);
         } catch (const std::bad_alloc&) {

@@ -949,3 +949,26 @@ TEST(EditorGraph, TheValueAxisZoomsToTheDataInStepsOfSixteen)
 }
 
 }
+
+namespace {
+
+TEST(EditorHelp, AShortWindowPagesThroughTheKeyList)
+{
+    EXPECT_EQ(help_rows_for(200), HELP_LINE_COUNT) << "a tall window shows it all";
+    EXPECT_EQ(help_rows_for(24), 18);
+    EditorState state;
+    state.help_rows = help_rows_for(24);
+    state.help = true;
+    int pages = 0;
+    while (state.help && pages < 10) {
+        ++pages;
+        handle_key(state, {Key::Character, 'x'});
+    }
+    EXPECT_EQ(pages, (HELP_LINE_COUNT + 17) / 18);
+    EXPECT_EQ(state.help_page, 0);
+    state.help = true;
+    handle_key(state, {Key::Escape});
+    EXPECT_FALSE(state.help) << "Esc closes at once";
+}
+
+}

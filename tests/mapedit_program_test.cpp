@@ -604,6 +604,10 @@ TEST(MapeditTerminal, ShiftArrowsSelectAndHelpListsTheKeys)
     tmux.send_keys("?");
     wait_for(tmux, "mapedit keys");
     EXPECT_TRUE(has(tmux.capture(), "interpolate between the selection's corners")) << tmux.capture();
+    // 30 rows hold the list in two pages.
+    tmux.send_keys("x");
+    wait_for(tmux, "mapedit keys, 2 of 2 (any key closes this)");
+    EXPECT_TRUE(has(tmux.capture(), "this list")) << tmux.capture();
     tmux.send_keys("x");
     ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) { return !has(s, "mapedit keys"); })) << tmux.capture();
     tmux.send_keys("q");
