@@ -15,7 +15,6 @@
 #include "intel_hex.h"
 #include "program_about.h"
 #include "program_start.h"
-#include "raw_file.h"
 #include "text_input.h"
 
 namespace {
@@ -64,12 +63,9 @@ Emulator emulator;
 // A failure whose status the command line promises, with the suite's line form.
 [[noreturn]] void fail_with_status(int status, const char* message, const char* reason)
 {
-    char line[512];
-    int length = std::snprintf(line, sizeof line, "%s: %s\r\n", message, reason);
+    // What was printed comes before the reason it ends.
     std::fflush(stdout);
-    long ignored = write_raw_file(2, line, static_cast<std::size_t>(length));
-    (void)ignored;
-    std::exit(status);
+    fatal_report(status, message, reason, "");
 }
 
 [[noreturn]] void device_failure(const Failure& failure)
