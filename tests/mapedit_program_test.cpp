@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "test_support.h"
@@ -577,6 +578,45 @@ TEST(MapeditTerminal, TheWindowsOwnSizeNotTheEnvironments)
     EXPECT_FALSE(has(screen, "too small")) << screen;
     EXPECT_EQ(screen.substr(0, screen.find('\n')).find("Timing table"), 0u) << screen;
     tmux.send_keys("q");
+}
+
+// A folder the user cannot write (the suite runs as root, so the editor runs
+// as nobody): the save asks once, and y writes the file in place.
+TEST(MapeditTerminal, AFolderThatTakesNoNewFileAsksToWriteInPlace)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "running the editor as another user needs root";
+    ScratchDir dir;
+    std::string folder = dir.path() + "/maps";
+    std::filesystem::create_directory(folder);
+    std::string map = dir.file("maps/map.txt", sample_map());
+    std::string state = dir.path() + "/state";
+    std::filesystem::create_directory(state);
+    ASSERT_EQ(chmod(map.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(state.c_str(), 65534, 65534), 0);
+    ProgramRun probe = run_program("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", MAPEDIT_PATH, "--version"});
+    if (probe.status != 0)
+        GTEST_SKIP() << "cannot run the editor as nobody: " << probe.err;
+    struct stat before;
+    ASSERT_EQ(stat(map.c_str(), &before), 0);
+    TmuxSession tmux("XDG_STATE_HOME=" + state + " setpriv --reuid=65534 --regid=65534 --clear-groups " + MAPEDIT_PATH +
+                         " " + map + "; echo status=$?; sleep 60",
+                     140, 30);
+    wait_for(tmux, "Timing row 0 col 0");
+    tmux.send_keys("7 e w");
+    wait_for(tmux, "The folder takes no new file: y writes in place (not atomic");
+    EXPECT_EQ(read_file(map), sample_map());
+    tmux.send_keys("y");
+    wait_for(tmux, "Saved " + map);
+    tmux.send_keys("q");
+    wait_for(tmux, "status=0");
+    EXPECT_EQ(read_file(map), sample_with_7e());
+    struct stat after;
+    ASSERT_EQ(stat(map.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+    EXPECT_EQ(after.st_uid, 0u) << "still root's";
+    EXPECT_EQ(names_in(folder), std::vector<std::string> {"map.txt"});
 }
 
 TEST(MapeditTerminal, HangUpIgnoredAtStartStaysIgnored)

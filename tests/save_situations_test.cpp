@@ -176,6 +176,8 @@ std::string run_saves_as_nobody(Situation& s, const SaveCase& c, MapBytes& shown
 
 TEST(SaveSituations, TheFileStaysWhatItWasAndTheEditorSaysWhatHappened)
 {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the folder cases run the saver as nobody, the ACL case gives the file to nobody";
     const std::string changed_refusal = "Could not save: the file changed since it was read; saving again writes over it";
     const SaveCase cases[] = {
         {"a plain file", false, nullptr, nullptr, {""}, false, saved_text(),
