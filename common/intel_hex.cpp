@@ -157,24 +157,29 @@ struct HexReading {
     FileLook look = FileLook::Text;
     std::size_t number = 1; // of the line, counting line ends
 
-    Failure take(TextInput& input, const TextLine& line, EpromImage& image)
+    // Loads one line; false when it failed, failure then saying why. A
+    // well-formed record costs no Failure: the reading path allocates nothing.
+    bool take(TextInput& input, const TextLine& line, EpromImage& image, Failure& failure)
     {
+        std::string_view text = line.view();
         if (!record_seen) {
-            record_seen = is_record(line.view());
-            if (!anything && !blank_line(line.view())) {
+            record_seen = is_record(text);
+            if (!anything && !blank_line(text)) {
                 anything = true;
-                look = look_of_first_line(line.view());
+                look = look_of_first_line(text);
             }
         }
-        Failure failure = try_load_hex_record(line.view(), image);
-        if (failure.failed()) {
-            // Data cut off by the line length, not a bad digit: say so.
-            if (line.length == MAX_LINE_CHARS && !ends_line(line) && failure.message == INVALID_VALUE)
-                note_long_line(input, line, number, failure);
-            return failure;
+        if (!handle_well_formed_record(text, image)) {
+            failure = load_record_by_rules(text, image);
+            if (failure.failed()) {
+                // Data cut off by the line length, not a bad digit: say so.
+                if (line.length == MAX_LINE_CHARS && !ends_line(line) && failure.message == INVALID_VALUE)
+                    note_long_line(input, line, number, failure);
+                return false;
+            }
         }
         number += ends_line(line);
-        return {};
+        return true;
     }
 
     Failure finish(const TextInput& input) const
@@ -191,9 +196,9 @@ struct HexReading {
 Failure load_rest(TextInput& input, EpromImage& image, HexReading& reading)
 {
     TextLine line;
+    Failure failure;
     while (read_text_line(input, line)) {
-        Failure failure = reading.take(input, line, image);
-        if (failure.failed())
+        if (!reading.take(input, line, image, failure))
             return failure;
     }
     return reading.finish(input);
@@ -211,8 +216,8 @@ Failure try_load_intel_hex_from(TextInput& input, const TextLine& first, std::si
 {
     HexReading reading;
     reading.number = first_number;
-    Failure failure = reading.take(input, first, image);
-    if (failure.failed())
+    Failure failure;
+    if (!reading.take(input, first, image, failure))
         return failure;
     return load_rest(input, image, reading);
 }
