@@ -19,7 +19,8 @@ bool LiveLink::start(const char* port, const EmulatorOptions& options, const Epr
 void LiveLink::fell_behind(const Failure& failure)
 {
     in_step_ = false;
-    fault_news_ = fault_ != failure.message;
+    if (fault_ != failure.message)
+        news_ = std::string(emulator_.writes_live() ? "Ostrich" : "EMU-NG") + " behind: " + failure.message;
     fault_ = failure.message;
     retry_at_ = Clock::now() + std::chrono::milliseconds(LIVE_RETRY_MS);
 }
@@ -34,7 +35,11 @@ void LiveLink::catch_up()
     options.device = emulator_.kind();
     emulator_.disconnect();
     auto began = Clock::now();
-    if (!emulator_.connect(port_.c_str(), options, failure) || !emulator_.load(wanted_, failure)) {
+    // One try of each frame to see whether it answers, so a device still dead holds the keys up little.
+    emulator_.ostrich().set_tries(1);
+    bool answers = emulator_.connect(port_.c_str(), options, failure);
+    emulator_.ostrich().set_tries(OSTRICH_TRIES);
+    if (!answers || !emulator_.load(wanted_, failure)) {
         fell_behind(failure);
         return;
     }
@@ -42,13 +47,18 @@ void LiveLink::catch_up()
     device_ = wanted_;
     in_step_ = true;
     fault_.clear();
+    news_ = std::string(emulator_.name()) + " answers again: the whole image sent" +
+            (emulator_.can_read_back() ? " and verified" : "");
 }
 
 void LiveLink::follow(const EpromImage& image)
 {
+    bool changed = image.bytes != wanted_.bytes;
     wanted_ = image;
+    // EPROM-EMU-NG resets at every try: only a change is worth one.
     if (!in_step_) {
-        catch_up();
+        if (emulator_.writes_live() || changed)
+            catch_up();
         return;
     }
     if (device_.bytes == wanted_.bytes || (!emulator_.writes_live() && !reloads_))
@@ -64,12 +74,11 @@ void LiveLink::follow(const EpromImage& image)
     changed_ = true;
 }
 
-std::string LiveLink::take_fault_news()
+std::string LiveLink::take_news()
 {
-    if (!fault_news_)
-        return {};
-    fault_news_ = false;
-    return std::string(emulator_.writes_live() ? "Ostrich" : "EMU-NG") + " behind: " + fault_;
+    std::string news;
+    news.swap(news_);
+    return news;
 }
 
 void LiveLink::toggle_reloads()

@@ -22,13 +22,18 @@ public:
     // loaded again once it answers, tried at most every LIVE_RETRY_MS.
     void follow(const EpromImage& image);
 
+    // An Ostrich behind, until the whole image went again: the caller should
+    // call follow within LIVE_RETRY_MS even without a change. (EPROM-EMU-NG
+    // resets for seconds at every try: it is tried again on a change only.)
+    bool retries_on_time() const { return !in_step_ && emulator_.writes_live(); }
+
     // EPROM-EMU-NG only: stops or resumes reloading on every change.
     void toggle_reloads();
     bool reloads() const { return reloads_; }
 
-    // The failure that put the device behind, once, for the message line:
-    // "Ostrich behind: Ostrich on /dev/ttyUSB0 did not answer ...".
-    std::string take_fault_news();
+    // What changed in the link, once, for the message line: "Ostrich behind:
+    // Ostrich on /dev/ttyUSB0 did not answer ...", or that it is back.
+    std::string take_news();
 
     // Short, for the status line: "Ostrich live 0.4 ms", "Ostrich behind",
     // "EMU-NG reloaded, target restarted 30 ms", "EMU-NG reloads off (R)".
@@ -48,6 +53,6 @@ private:
     bool changed_ = false; // anything sent since the load at start
     double last_ms_ = 0;
     std::string fault_;
-    bool fault_news_ = false;
+    std::string news_;
     Clock::time_point retry_at_;
 };

@@ -43,28 +43,28 @@ void OstrichSession::fail(Failure& failure, const char* what, ReadEnd end, Reply
         return;
     }
     if (end == ReadEnd::TimedOut && received == 0) {
-        set_device_failure(failure, EIO, "Ostrich on %s did not answer %s after %d tries", port, what, OSTRICH_TRIES);
+        set_device_failure(failure, EIO, "Ostrich on %s did not answer %s after %d tries", port, what, tries_);
         return;
     }
     switch (verdict) {
     case ReplyVerdict::Refused:
         set_device_failure(failure, EIO, "Ostrich on %s refused %s ('?', a bad checksum) after %d tries", port, what,
-                           OSTRICH_TRIES);
+                           tries_);
         return;
     case ReplyVerdict::BadChecksum:
         set_device_failure(failure, EIO, "Ostrich on %s answered %s with a bad checksum after %d tries", port, what,
-                           OSTRICH_TRIES);
+                           tries_);
         return;
     case ReplyVerdict::Incomplete:
         set_device_failure(failure, EIO, "Ostrich on %s gave a short reply to %s (%zu of %zu bytes) after %d tries",
-                           port, what, received, frame.reply_size, OSTRICH_TRIES);
+                           port, what, received, frame.reply_size, tries_);
         return;
     case ReplyVerdict::Good:
     case ReplyVerdict::Unexpected:
         break;
     }
     set_device_failure(failure, EIO, "Ostrich on %s answered %s out of step after %d tries", port, what,
-                       OSTRICH_TRIES);
+                       tries_);
 }
 
 template <typename Build>
@@ -72,7 +72,7 @@ bool OstrichSession::exchange(Build build, Failure& failure)
 {
     ReadEnd end = ReadEnd::TimedOut;
     ReplyVerdict verdict = ReplyVerdict::Incomplete;
-    for (int attempt = 0; attempt < OSTRICH_TRIES; ++attempt) {
+    for (int attempt = 0; attempt < tries_; ++attempt) {
         build(frame_);
         if (!link_.settle() || !link_.send(frame_.view())) {
             end = ReadEnd::Gone;

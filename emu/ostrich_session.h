@@ -25,7 +25,11 @@ class OstrichSession {
 public:
     explicit OstrichSession(DeviceLink& link) : link_(link) {}
 
-    // The version frame, tried OSTRICH_TRIES times.
+    // Each frame is tried this often (OSTRICH_TRIES unless set): once, for a
+    // quick look whether a device that failed answers again.
+    void set_tries(int tries) { tries_ = tries; }
+
+    // The version frame.
     bool identify(OstrichVersion& version, Failure& failure);
     // Makes bank both the read/write and the emulation bank, so that writes
     // reach what the target reads.
@@ -55,6 +59,7 @@ private:
 
     DeviceLink& link_;
     unsigned bank_ = 0; // the bank use_bank set last
+    int tries_ = OSTRICH_TRIES;
     OstrichFrame frame_;
     std::array<std::uint8_t, MAX_REPLY_BYTES> reply_;
     std::size_t received_ = 0;

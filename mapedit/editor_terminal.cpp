@@ -312,7 +312,7 @@ void EditorTerminal::close()
     tty_.close();
 }
 
-TerminalInput EditorTerminal::next_input()
+TerminalInput EditorTerminal::next_input(int wait_ms)
 {
     for (;;) {
         if (reenter_wanted_) {
@@ -344,7 +344,9 @@ TerminalInput EditorTerminal::next_input()
         if (code != ERR)
             return {TerminalEvent::Key, translate_key(code), {}, {}};
         pollfd ready[2] = {{tty_.fd(), POLLIN, 0}, {terminal_signal_fd(), POLLIN, 0}};
-        int n = poll(ready, 2, -1);
+        int n = poll(ready, 2, wait_ms);
+        if (n == 0)
+            return {TerminalEvent::Idle, {Key::Other}, {}, {}};
         if (n > 0 && ready[1].revents != 0)
             run_terminal_events();
         // Gone for good (a hang-up whose signal was ignored): nothing can be shown or typed.

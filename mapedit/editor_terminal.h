@@ -22,6 +22,7 @@ enum class TerminalEvent {
     Mouse,  // a mouse report while capture is on
     Redraw, // a resize, or a continue after a stop: draw everything again
     Closed, // the terminal has gone
+    Idle,   // nothing came within the wait asked for
 };
 
 struct TerminalInput {
@@ -61,8 +62,9 @@ public:
     void send_to_clipboard(const std::string& text);
 
     // Waits for the next key or redraw request; a resize has been given to
-    // curses when it returns.
-    TerminalInput next_input();
+    // curses when it returns. With wait_ms not negative, Idle comes when
+    // nothing else has come for that long.
+    TerminalInput next_input(int wait_ms = -1);
 
     // The window in cells, with its pixel size when the terminal tells it.
     TerminalSize size() const { return tty_.size(); }

@@ -167,8 +167,8 @@ int main(int argc, char** argv)
         if (link) {
             link->follow(merged_image(base, state.session.tables()));
             state.link_status = link->status();
-            if (std::string fault = link->take_fault_news(); !fault.empty())
-                state.message = fault;
+            if (std::string news = link->take_news(); !news.empty())
+                state.message = news;
         }
         if (state.mouse != mouse_on) {
             mouse_on = state.mouse;
@@ -185,7 +185,8 @@ int main(int argc, char** argv)
             terminal.send_to_clipboard(state.clipboard);
             state.clipboard.clear();
         }
-        TerminalInput input = terminal.next_input();
+        // A device behind is tried again on time, not only on the next key.
+        TerminalInput input = terminal.next_input(link && link->retries_on_time() ? LIVE_RETRY_MS : -1);
         if (input.event == TerminalEvent::Closed) {
             if (!state.session.unsaved())
                 break;

@@ -141,12 +141,11 @@ TEST(MapeditLive, ADeviceBehindGetsTheWholeImageWhenItAnswersAgain)
     tmux.send_keys("+");
     wait_for(tmux, "Ostrich behind");
     wait_for(tmux, "Ostrich on " + device.port() + " did not answer");
-    // The next try comes with a key after the retry time.
-    ASSERT_TRUE(tmux.wait_for_screen([](const std::string&) { return false; }, 2.2) == false);
+    // Without a key: the editor tries again on its own after the retry time.
+    wait_for(tmux, "Ostrich answers again: the whole image sent and verified");
+    EXPECT_EQ(quarters(device, 0x0C1A), (std::vector<int> {0x11, 0x11, 0x11, 0x11}));
     tmux.send_keys("Right +");
     wait_for(tmux, "row 0 col 1  0x0C1B  12 = 18");
-    wait_for(tmux, "Ostrich live");
-    EXPECT_EQ(quarters(device, 0x0C1A), (std::vector<int> {0x11, 0x11, 0x11, 0x11}));
     EXPECT_EQ(quarters(device, 0x0C1B), (std::vector<int> {0x12, 0x12, 0x12, 0x12}));
     tmux.send_keys("q y");
     wait_for(tmux, "status=0");
