@@ -202,10 +202,14 @@ int main(int argc, char** argv)
         ScreenLayout layout = screen_layout(size.columns, size.rows, cell_aspect(size));
         // Nothing acts unseen: in a window too small to draw, only quitting.
         state.too_small = !layout.fits;
-        if (input.event == TerminalEvent::Paste && !state.too_small)
-            handle_paste(state, input.text);
-        if (input.event == TerminalEvent::Mouse && !state.too_small)
-            handle_mouse(state, input.mouse, layout);
+        try {
+            if (input.event == TerminalEvent::Paste && !state.too_small)
+                handle_paste(state, input.text);
+            if (input.event == TerminalEvent::Mouse && !state.too_small)
+                handle_mouse(state, input.mouse, layout);
+        } catch (const std::bad_alloc&) {
+            state.message = "Out of memory: nothing changed";
+        }
         if (input.event != TerminalEvent::Key)
             continue;
         bool was_offered = !state.recovery_found.empty();
@@ -219,7 +223,7 @@ int main(int argc, char** argv)
             }
         } catch (const std::bad_alloc&) {
             state.prompt = Prompt::None;
-            state.message = "Out of memory: the key did nothing";
+            state.message = "Out of memory: nothing changed";
         }
         if (action == EditorAction::Quit)
             break;
