@@ -34,15 +34,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     by_rules = EpromImage {};
     attach_bytes(input, data, size, INPUT_BLOCK_BYTES);
     const char* message = nullptr;
+    bool no_records = false;
     try {
         load_intel_hex(input, image);
     } catch (const FatalErrorRaised& fatal) {
-        if (fatal.code != 34)
+        // 34: a record the rules refuse; 22: something in the input, but not one record.
+        if (fatal.code != 34 && fatal.code != 22)
             std::abort();
         message = fatal.message;
+        no_records = fatal.code == 22;
     }
     close_text_input(input);
     const char* rules_message = load_by_rules(data, size);
+    if (no_records) {
+        // No line was a record, so the rules refused none and stored nothing.
+        if (rules_message || by_rules.bytes != EpromImage {}.bytes || image.bytes != EpromImage {}.bytes)
+            std::abort();
+        return 0;
+    }
     bool same_end = message == rules_message || (message && rules_message && std::strcmp(message, rules_message) == 0);
     if (!same_end || by_rules.bytes != image.bytes)
         std::abort();
