@@ -1,6 +1,7 @@
 // The definition file's keys, their types and ranges, and the messages that refuse them.
 #include "definition_reader.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>

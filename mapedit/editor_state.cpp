@@ -822,13 +822,13 @@ void handle_paste(EditorState& state, std::string_view text)
     paste_block(state, block, "Pasted");
 }
 
-std::optional<Cell> grid_cell_at(MapTable table, int left, int top, int column, int row)
+std::optional<Cell> grid_cell_at(MapTable table, int left, int top, int column, int row, GridShape shape)
 {
-    int r = row - top - GRID_HEADER_ROWS;
-    int offset = column - left - GRID_LABEL_COLUMNS;
+    int r = row - top - shape.header_rows;
+    int offset = column - left - shape.label_columns;
     if (r < 0 || r >= table_rows(table) || offset < 0)
         return std::nullopt;
-    int c = offset / GRID_CELL_COLUMNS;
+    int c = offset / shape.cell_columns;
     if (c >= table_columns(table))
         return std::nullopt;
     return Cell {table, r, c};
@@ -853,10 +853,11 @@ void handle_mouse(EditorState& state, const MouseEvent& event, const ScreenLayou
         state.dragging = false;
         return;
     }
-    std::optional<Cell> cell =
-        grid_cell_at(MapTable::Timing, layout.timing.left, layout.timing.top, event.column, event.row);
+    std::optional<Cell> cell = grid_cell_at(MapTable::Timing, layout.timing.left, layout.timing.top, event.column,
+                                            event.row, layout.timing_shape);
     if (!cell)
-        cell = grid_cell_at(MapTable::Fuel, layout.fuel.left, layout.fuel.top, event.column, event.row);
+        cell = grid_cell_at(MapTable::Fuel, layout.fuel.left, layout.fuel.top, event.column, event.row,
+                            layout.fuel_shape);
     if (event.kind == MouseKind::Press) {
         state.message.clear();
         state.pending_digit = -1;

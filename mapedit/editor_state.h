@@ -136,7 +136,7 @@ void handle_mouse(EditorState& state, const MouseEvent& event, const ScreenLayou
 
 // The cell of a grid drawn with its top-left corner at (left, top) under
 // the window cell (column, row), the difference mark before a value included.
-std::optional<Cell> grid_cell_at(MapTable table, int left, int top, int column, int row);
+std::optional<Cell> grid_cell_at(MapTable table, int left, int top, int column, int row, GridShape shape = {});
 
 // The selection, or the cursor's cell alone.
 Selection active_selection(const EditorState& state);

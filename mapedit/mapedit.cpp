@@ -199,7 +199,8 @@ int main(int argc, char** argv)
         }
         // A signal that ends the editor waits for the input's work to be whole.
         EndsHeld held;
-        ScreenLayout layout = screen_layout(size.columns, size.rows, cell_aspect(size));
+        // Where the screen put the grids: a definition's may be wider.
+        ScreenLayout layout = grids_layout(&state.definition, size.columns, size.rows, cell_aspect(size)).layout;
         // Nothing acts unseen: in a window too small to draw, only quitting.
         state.too_small = !layout.fits;
         try {

@@ -64,7 +64,7 @@ ScreenLayout screen_layout(int columns, int rows, double cell_aspect, GridShape 
             if (area <= best_area)
                 continue;
             best_area = area;
-            best = {true, block.timing, block.fuel, area > 0 ? pane : PaneRect {0, 0, 0, 0}, usable_rows};
+            best = {true, block.timing, block.fuel, area > 0 ? pane : PaneRect {0, 0, 0, 0}, usable_rows, timing, fuel};
         }
     }
     return best;

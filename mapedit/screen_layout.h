@@ -49,6 +49,8 @@ struct ScreenLayout {
     PaneRect fuel;
     PaneRect graph; // 0 by 0 when no graph fits
     int status_row;
+    GridShape timing_shape {}; // the grids' parts, for finding a cell on the screen
+    GridShape fuel_shape {};
 };
 
 // A cell's height over its width when the terminal does not tell.

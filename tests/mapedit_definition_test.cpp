@@ -6,6 +6,7 @@
 
 #include "definition_reader.h"
 #include "edit_operations.h"
+#include "editor_state.h"
 #include "screen_layout.h"
 #include "test_support.h"
 #include "tmux_session.h"
@@ -88,6 +89,13 @@ TEST(GridsLayout, BreakpointsInFullWhereTheWindowAllows)
     EXPECT_EQ(wide.timing.axis_line, "kPa \\ Engine speed (rpm)");
     EXPECT_EQ(wide.fuel.row_labels[1], "12.5");
     EXPECT_EQ(wide.fuel.column_labels[8], "8") << "an axis without breakpoints keeps its indexes";
+
+    // A click finds its cell in the wider grids: 4100 rpm is column 7, at 2 + 6 x 7 from the left.
+    const ScreenLayout& at = wide.layout;
+    std::optional<Cell> clicked = grid_cell_at(MapTable::Timing, at.timing.left, at.timing.top,
+                                               at.timing.left + 2 + 6 * 7 + 3, at.timing.top + 3 + 6, at.timing_shape);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(*clicked, (Cell {MapTable::Timing, 6, 7}));
 
     // 80 by 24: the narrowest cells, the timing columns in hundreds.
     GridsLayout narrow = grids_layout(&definition, 80, 24);
