@@ -751,6 +751,8 @@ std::string status_line(const EditorState& state)
         }
         return "Set the selection to (hex, 00 to FF), Enter: " + state.typed + "_";
     case Prompt::ScalePercent:
+        if (state.definition.table(state.cursor.table).scaled)
+            return "Scale the selection's values in units by per cent (100 keeps them), Enter: " + state.typed + "_";
         return "Scale the selection by per cent (100 keeps it), Enter: " + state.typed + "_";
     case Prompt::ConfirmRestore:
         return "Unsaved edits of an earlier session: r restores them, d deletes them, other keys leave them in " +

@@ -171,7 +171,11 @@ TEST(MapeditDefinition, GridHeadersAndStatusLineAtTwoSizes)
             << tmux.capture();
         EXPECT_TRUE(has(line_of(tmux.capture(), 9), "  15.5")) << tmux.capture();
         // 15.5 deg at 110 % is 17.05 deg, 28.07 steps: 1C again (of the byte, 1A x 110 % would be 1D).
-        tmux.send_keys("% 1 1 0 Enter");
+        tmux.send_keys("% 1 1 0");
+        ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) {
+            return has(s, "Scale the selection's values in units by per cent (100 keeps them), Enter: 110_");
+        })) << tmux.capture();
+        tmux.send_keys("Enter");
         ASSERT_TRUE(tmux.wait_for_screen([](const std::string& s) {
             return has(s, "1C = 17 deg") && has(s, "Scaled to 110 %: 1 cell changed");
         })) << tmux.capture();
