@@ -302,3 +302,72 @@ TEST(SaveSituations, TheFileStaysWhatItWasAndTheEditorSaysWhatHappened)
         unsetenv("XDG_STATE_HOME");
     }
 }
+
+namespace {
+
+// The address space the process holds now.
+rlim_t address_space_now()
+{
+    std::string statm = read_file("/proc/self/statm");
+    return static_cast<rlim_t>(std::stoull(statm)) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Opens a map of about 40 MB, edits it, and saves it with room for extra
+// bytes beyond what the open session holds; what the save said.
+std::string save_with_room(const std::string& path, rlim_t extra)
+{
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return "pipe failed";
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        EditSession session;
+        std::string said = session.open(path).text();
+        session.edit(Selection::single(edited), EditOperation::set(0x5A));
+        struct rlimit limit {address_space_now() + extra, RLIM_INFINITY};
+        if (said.empty() && setrlimit(RLIMIT_AS, &limit) == 0) {
+            Failure failure = session.save();
+            said = failure.failed() ? failure.text() : "saved";
+        }
+        ssize_t ignored = write(pipe_ends[1], said.data(), said.size());
+        (void)ignored;
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    std::string got;
+    char block[512];
+    for (ssize_t n; (n = read(pipe_ends[0], block, sizeof block)) > 0;)
+        got.append(block, static_cast<std::size_t>(n));
+    close(pipe_ends[0]);
+    waitpid(child, nullptr, 0);
+    return got;
+}
+
+}
+
+// A save holds the new text once beside the document: with room for a little
+// more than one copy it saves; with less it says so and the editor stays.
+TEST(SaveSituations, ASaveNeedsRoomForOneMoreCopyAndSaysWhenMemoryRunsOut)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves address space no limit can leave room in";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves address space no limit can leave room in";
+#endif
+#endif
+    constexpr std::size_t NOTE = 40 << 20;
+    ScratchDir dir;
+    std::string big = sample_text() + "; " + std::string(NOTE, 'x') + "\r\n";
+    std::string path = dir.file("map.txt", big);
+    EXPECT_EQ(save_with_room(path, NOTE / 2), "Could not save: out of memory");
+    EXPECT_EQ(read_file(path).size(), big.size());
+    EXPECT_EQ(read_file(path), big) << "the file is as it was";
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string> {"map.txt"});
+
+    EXPECT_EQ(save_with_room(path, NOTE + NOTE / 4), "saved");
+    std::string expected = big;
+    expected.replace(expected.find("00 01"), 2, "5A");
+    EXPECT_TRUE(read_file(path) == expected);
+}
