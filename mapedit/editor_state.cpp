@@ -4,21 +4,23 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 #include "editor_units.h"
 #include "hex_format.h"
 #include "hex_scan.h"
 #include "image_export.h"
+#include "intel_hex.h"
 #include "screen_layout.h"
 #include "screen_text.h"
+#include "text_input.h"
 
 namespace {
 
 constexpr int TIMING_CELLS = table_cells(MapTable::Timing);
 constexpr int CELL_COUNT = TIMING_CELLS + table_cells(MapTable::Fuel);
 constexpr std::size_t MAX_TYPED = 12;
-constexpr std::size_t MAX_NAME = 1024;
 constexpr std::size_t MAX_PATH_TYPED = 4096;
 
 // Every cell in one order, timing first, row by row: for stepping through differences.
@@ -151,10 +153,44 @@ void repeat(EditorState& state)
     run_edit(state, last.operation, last.what);
 }
 
+void start_prompt(EditorState& state, Prompt prompt);
+
+// The image W merges into: the reference when it is one, else the one asked for.
+const EpromImage* merge_base(const EditorState& state, std::string& path)
+{
+    if (state.reference && state.reference->image) {
+        path = state.reference->path;
+        return &*state.reference->image;
+    }
+    path = state.base_path;
+    return state.base_image ? &*state.base_image : nullptr;
+}
+
+void load_base_image(EditorState& state, const std::string& path)
+{
+    auto input = std::make_unique<TextInput>();
+    if (!open_text_input(*input, path.c_str())) {
+        state.message = "Could not open the base image " + shown_name(path);
+        return;
+    }
+    EpromImage image;
+    Failure failure = try_load_intel_hex(*input, image);
+    close_text_input(*input);
+    if (failure.failed()) {
+        state.message = shown_name(path) + ": " + failure.text();
+        return;
+    }
+    state.base_image = image;
+    state.base_path = path;
+    start_prompt(state, Prompt::ImageName);
+}
+
 void write_image(EditorState& state, const std::string& output)
 {
-    if (!state.reference || !state.reference->image) {
-        state.message = "Writing the image needs one as reference: mapedit MAP BASE.hex";
+    std::string base_path;
+    const EpromImage* base = merge_base(state, base_path);
+    if (!base) {
+        state.message = "No base image to merge into";
         return;
     }
     if (state.session.unsaved()) {
@@ -164,11 +200,10 @@ void write_image(EditorState& state, const std::string& output)
             return;
         }
     }
-    Failure error = write_merged_image(*state.reference->image, state.session.document().tables, output,
-                                       state.reference->path, state.session.path());
-    state.message = error.failed() ? error.text()
-                                   : "Wrote " + output + ": mapmerge " + state.reference->path + " " +
-                                         state.session.path() + ", as saved";
+    Failure error = write_merged_image(*base, state.session.document().tables, output, base_path, state.session.path());
+    state.message = error.failed() ? shown_name(error.text())
+                                   : shown_name("Wrote " + output + ": mapmerge " + base_path + " " +
+                                                state.session.path() + ", as saved");
 }
 
 void next_difference(EditorState& state, int direction)
@@ -193,7 +228,8 @@ void start_prompt(EditorState& state, Prompt prompt);
 // How long an answer may grow: a name or a path, else a number.
 std::size_t typed_limit(Prompt prompt)
 {
-    return prompt == Prompt::SaveAsPath ? MAX_PATH_TYPED : prompt == Prompt::ImageName ? MAX_NAME : MAX_TYPED;
+    return prompt == Prompt::SaveAsPath || prompt == Prompt::ImageName || prompt == Prompt::BaseImage ? MAX_PATH_TYPED
+                                                                                                     : MAX_TYPED;
 }
 
 // After a save: the outcome, and a restored recovery file has done its work.
@@ -317,6 +353,13 @@ void finish_prompt(EditorState& state)
         save_as(state);
         return;
     }
+    if (prompt == Prompt::BaseImage) {
+        if (state.typed.empty())
+            state.message = "Not written: no base image";
+        else
+            load_base_image(state, state.typed);
+        return;
+    }
     if (prompt == Prompt::ImageName) {
         write_image(state, state.typed.empty() ? default_image_name(state.session.path()) : state.typed);
         return;
@@ -380,7 +423,8 @@ EditorAction prompt_key(EditorState& state, KeyPress press)
             state.typed.pop_back();
     } else if (press.key == Key::Up || press.key == Key::Down) {
         recall_answer(state, press.key == Key::Up ? -1 : 1);
-    } else if (state.prompt == Prompt::SaveAsPath) {
+    } else if (state.prompt == Prompt::SaveAsPath || state.prompt == Prompt::ImageName ||
+               state.prompt == Prompt::BaseImage) {
         // A path may hold blanks and UTF-8, not control characters.
         if (press.key == Key::Character && press.character >= ' ' && press.character != 0x7F &&
             press.character < 0x100 && state.typed.size() < typed_limit(state.prompt))
@@ -596,12 +640,11 @@ EditorAction run_command(EditorState& state, KeyCommand command)
     case Command::GoToCell:
         start_prompt(state, Prompt::GoToCell);
         break;
-    case Command::WriteImage:
-        if (!state.reference || !state.reference->image)
-            state.message = "Writing the image needs one as reference: mapedit MAP BASE.hex";
-        else
-            start_prompt(state, Prompt::ImageName);
+    case Command::WriteImage: {
+        std::string base_path;
+        start_prompt(state, merge_base(state, base_path) ? Prompt::ImageName : Prompt::BaseImage);
         break;
+    }
     case Command::CycleView:
         if (!state.reference) {
             state.message = "No reference map to compare with (mapedit MAP REFERENCE)";
@@ -759,6 +802,9 @@ std::string status_line(const EditorState& state)
                state.recovery_found;
     case Prompt::GoToCell:
         return "Go to row and column (5 6) or address (0x0C4A), Enter: " + state.typed + "_";
+    case Prompt::BaseImage:
+        return "Write the image: the Intel HEX image to merge into (mapmerge's HexFile), Enter: " +
+               shown_name(state.typed) + "_";
     case Prompt::ImageName:
         return "Save, then write the image to (Enter: " + shown_name(default_image_name(state.session.path())) +
                "): " + shown_name(state.typed) + "_";

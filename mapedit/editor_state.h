@@ -25,6 +25,7 @@ enum class Prompt {
     ScalePercent,
     GoToCell,
     ImageName,
+    BaseImage, // W without an image as reference: the image to merge into
     ConfirmQuit,
     ConfirmRestore, // an earlier session left a recovery file
     ConfirmInPlace, // the folder will not take a new file
@@ -94,6 +95,8 @@ struct EditorState {
     std::optional<RepeatableEdit> last_edit;
     CellView view = CellView::Values;
     bool full_range = false;   // the graph's value axis from 00 to FF, not zoomed to the data
+    std::optional<EpromImage> base_image; // W's base when the reference is no image
+    std::string base_path;
     bool mouse = true;         // mouse capture wanted
     bool dragging = false;     // the left button went down on a cell
 };

@@ -121,7 +121,7 @@ const HelpLine HELP_LINES[] = {
     {"y  p", "copy the selection (also to the clipboard), paste it at the cursor"},
     {"u  Ctrl-R", "undo, redo (the selection comes back too)"},
     {":", "go to a cell: row and column, or an address such as 0x0C4A"},
-    {"W", "save, then write the image (mapmerge's) beside the map"},
+    {"W", "save, then write the image mapmerge would (into the reference or an image asked for)"},
     {"m", "mouse on or off (click moves, drag selects)"},
     {"g", "graph: one curve per column or per row"},
     {"z", "graph's value axis: the data's band or all of 00 to FF"},

@@ -9,6 +9,8 @@
 #include "editor_graph.h"
 #include "editor_state.h"
 #include "heat_colors.h"
+#include "image_export.h"
+#include "intel_hex.h"
 #include "key_commands.h"
 #include "screen_layout.h"
 #include "screen_text.h"
@@ -969,6 +971,32 @@ TEST(EditorHelp, AShortWindowPagesThroughTheKeyList)
     state.help = true;
     handle_key(state, {Key::Escape});
     EXPECT_FALSE(state.help) << "Esc closes at once";
+}
+
+}
+
+namespace {
+
+// W without an image as reference asks for the image to merge into, then
+// for the name, and writes what mapmerge would.
+TEST_F(EditorKeys, WriteImageAsksForTheBaseWithoutAnImageReference)
+{
+    static char text[HEX_FILE_CHARS];
+    std::string base = dir_.file("base.hex", std::string(text, format_intel_hex(EpromImage {}, text)));
+    press(state_, "W<enter>");
+    EXPECT_EQ(state_.message, "Not written: no base image");
+    press(state_, "W" + dir_.path() + "/none.hex<enter>");
+    EXPECT_EQ(state_.message, "Could not open the base image " + dir_.path() + "/none.hex");
+    press(state_, "7fW" + base + "<enter>");
+    EXPECT_EQ(state_.prompt, Prompt::ImageName);
+    press(state_, base + "<enter>");
+    EXPECT_EQ(state_.message, "Not written: " + base + " is the base image");
+    press(state_, "W<enter>");
+    std::string written = dir_.path() + "/map.hex";
+    EXPECT_EQ(state_.message, "Wrote " + written + ": mapmerge " + base + " " + path_ + ", as saved");
+    EXPECT_FALSE(state_.session.unsaved()) << "the map was saved first";
+    EXPECT_EQ(read_file(written),
+              std::string(text, format_intel_hex(merged_image(EpromImage {}, state_.session.document().tables), text)));
 }
 
 }
