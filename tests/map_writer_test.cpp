@@ -342,6 +342,10 @@ TEST(MapWriter, RefusesTextThatWouldReadOtherwiseNamingTheEditedCell)
          "Could not save: the new value of timing row 13, column 3 changes the length of a line of over 254 "
          "characters, so the new text would hold 13 of the 14 timing rows; shorten that line to 254 characters or "
          "fewer"},
+        {"a longer value pushes the line's last value across the cut",
+         plain_rows(14, 8) + pad("5 11 22 33 44 55 66 77", 252, "88\n"), {MapTable::Fuel, 8, 0}, 0x03,
+         "Could not save: the new value of fuel row 8, column 0 would make fuel row 8, column 8 read 08 instead of "
+         "88; shorten that line to 254 characters or fewer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
