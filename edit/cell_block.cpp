@@ -105,7 +105,7 @@ bool parse_block_text(std::string_view text, CellBlock& block, std::string& why)
         at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         ++line;
     }
-    if (parsed.empty()) {
+    if (parsed.rows.empty()) {
         why = "Paste refused: no values in it";
         return false;
     }

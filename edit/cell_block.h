@@ -15,7 +15,6 @@
 struct CellBlock {
     std::vector<std::vector<std::uint8_t>> rows;
 
-    bool empty() const { return rows.empty(); }
     friend bool operator==(const CellBlock&, const CellBlock&) = default;
 };
 

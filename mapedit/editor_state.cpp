@@ -629,7 +629,7 @@ EditorAction run_command(EditorState& state, KeyCommand command)
         copy(state);
         break;
     case Command::Paste:
-        if (state.copied.empty())
+        if (state.copied.rows.empty())
             state.message = "Nothing copied yet (y copies)";
         else
             paste_block(state, state.copied, "Pasted");
