@@ -81,7 +81,7 @@ bool Emulator::load(const EpromImage& image, Failure& failure)
             return false;
     }
     ImageDifference difference;
-    if (!compare(image, difference, failure))
+    if (!compare_slots(image, difference, failure))
         return false;
     if (difference.differs) {
         set_device_failure(failure, EIO,
@@ -95,7 +95,7 @@ bool Emulator::load(const EpromImage& image, Failure& failure)
     return true;
 }
 
-bool Emulator::compare(const EpromImage& image, ImageDifference& difference, Failure& failure)
+bool Emulator::compare_slots(const EpromImage& image, ImageDifference& difference, Failure& failure)
 {
     difference = {};
     ImageSlots slots = image_slots(options_.fill_bank);

@@ -55,7 +55,7 @@ public:
     // back, and a difference is a failure. EPROM-EMU-NG restarts the target.
     bool load(const EpromImage& image, Failure& failure);
     // Reads every slot and compares it with image (the Ostrich only).
-    bool compare(const EpromImage& image, ImageDifference& difference, Failure& failure);
+    bool compare_slots(const EpromImage& image, ImageDifference& difference, Failure& failure);
     // The top slot's 4 KB (the Ostrich only).
     bool read(EpromImage& image, Failure& failure);
     // Brings the device from before to after: the changed bytes in every

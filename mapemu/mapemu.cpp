@@ -220,7 +220,7 @@ int verify(const Arguments& arguments)
 {
     Failure failure;
     ImageDifference difference;
-    if (!emulator.compare(image, difference, failure))
+    if (!emulator.compare_slots(image, difference, failure))
         device_failure(failure);
     if (!difference.differs) {
         print_line("The Ostrich on %s holds %s (bank %u)", emulator.port(), arguments.image_path,
