@@ -87,9 +87,9 @@ std::vector<std::string> xattr_names(int fd, bool& ok)
     size = flistxattr(fd, list.data(), list.size());
     ok = size >= 0;
     for (ssize_t at = 0; at < size;) {
-        std::string name(list.data() + at);
-        at += static_cast<ssize_t>(name.size()) + 1;
-        names.push_back(std::move(name));
+        std::string attribute(list.data() + at);
+        at += static_cast<ssize_t>(attribute.size()) + 1;
+        names.push_back(std::move(attribute));
     }
     return names;
 }
