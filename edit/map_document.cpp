@@ -34,15 +34,15 @@ Failure parse_map_document(std::string bytes, MapDocument& document, RowsFound& 
     attach_text_memory(*input, document.bytes.data(), document.bytes.size());
     TableFills tables;
     bool complete = read_map_tables(*input, TablesRead::TimingAndFuel, tables, [&](const StoredRow& stored) {
-        auto place = [&](auto& fields) {
+        auto store_ranges = [&](auto& fields) {
             auto& row = fields[static_cast<std::size_t>(stored.row)];
             for (std::size_t c = 0; c < row.size(); ++c)
                 row[c] = {stored.line_offset + stored.fields[c].begin, stored.line_offset + stored.fields[c].end};
         };
         if (stored.table == MapTable::Timing)
-            place(document.timing_fields);
+            store_ranges(document.timing_fields);
         else
-            place(document.fuel_fields);
+            store_ranges(document.fuel_fields);
     });
     found = {tables.timing.rows, tables.fuel.rows};
     if (!complete)
