@@ -39,7 +39,7 @@ void draw_grid_title(const EditorState& state, MapTable table, const PaneRect& p
     attron(title_attr);
     put_text(pane.top, pane.left, name, pane.columns);
     attroff(title_attr);
-    int used = int(name.size()) + 2;
+    int used = int(name.size()) + 1;
     int key = depth == ColorDepth::None ? 0 : HEAT_KEY_COLUMNS;
     int room = pane.columns - used - key;
     put_text(pane.top, pane.left + used, grid_file_name(state, table, room), room);

@@ -775,8 +775,9 @@ std::string grid_file_name(const EditorState& state, MapTable table, int width)
         return fitted_name(shown_name(state.session.path()), width);
     if (!state.reference)
         return "";
-    const std::string label = "ref ";
-    if (width <= int(label.size()))
+    // "vs stock.hex" fits beside the fuel table's title and its heat key.
+    const std::string label = "vs ";
+    if (width < int(label.size()) + 4)
         return "";
     return label + fitted_name(shown_name(state.reference->path), width - int(label.size()));
 }

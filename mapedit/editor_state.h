@@ -149,8 +149,8 @@ std::optional<std::uint8_t> reference_byte(const EditorState& state, Cell cell);
 bool differs_from_reference(const EditorState& state, Cell cell);
 
 // What a grid's title line shows after the table's name, in at most width
-// characters: the map's file name beside the timing table, the reference's
-// beside the fuel table (nothing without one), made safe to show.
+// characters: the map's file name beside the timing table, "vs" and the
+// reference's beside the fuel table (nothing without one), made safe to show.
 std::string grid_file_name(const EditorState& state, MapTable table, int width);
 
 // How many lines of the key list a window of that many rows shows at once.

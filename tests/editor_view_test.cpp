@@ -699,9 +699,9 @@ TEST_F(EditorKeys, GridTitlesNameTheFilesSafely)
     const Case cases[] = {
         {MapTable::Timing, 200, path_},
         {MapTable::Timing, 10, "..." + path_.substr(path_.size() - 7)},
-        {MapTable::Fuel, 40, "ref stock?[2J.hex"},
-        {MapTable::Fuel, 12, "ref ...J.hex"},
-        {MapTable::Fuel, 4, ""},
+        {MapTable::Fuel, 40, "vs stock?[2J.hex"},
+        {MapTable::Fuel, 12, "vs ...2J.hex"},
+        {MapTable::Fuel, 6, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "width " << c.width);
