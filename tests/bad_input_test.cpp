@@ -1,5 +1,6 @@
 // Hostile and odd inputs for the programs, one row per run: each ends in the
 // exact output or one of the listed messages, with standard output empty.
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -241,4 +242,40 @@ TEST(BadInput, NoisyMapGivesTheCleanImage)
     ProgramRun noisy = run_program(MAPMERGE_PATH, {hex, dir.file("noisy.txt", noisy_map())});
     ASSERT_EQ(clean.status, 0);
     EXPECT_EQ(noisy.out, clean.out);
+}
+
+// Over the file size limit a write fails (EFBIG) and each program says so as it
+// says any failed write, instead of dying by the signal without a word.
+TEST(BadInput, AFileSizeLimitIsAFailedWrite)
+{
+    ScratchDir dir;
+    std::string map = dir.file("map.txt", good_map());
+    std::string other = good_map();
+    other.replace(other.find("\r\n") + 2, 2, "7F"); // timing row 0, column 0
+    std::string changed = dir.file("changed.txt", other);
+    std::string empty_hex = dir.file("empty.hex", "");
+    RunOptions whole;
+    whole.stdout_path = dir.path() + "/image.hex";
+    ASSERT_EQ(run_program(MAPMERGE_PATH, {empty_hex, map}, whole).status, 0);
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {MAPMERGE_PATH, {empty_hex, map}, "Could not write output hex file: File too large\r\n"},
+        {TIMMERGE_PATH, {empty_hex, map}, "Could not write output hex file: File too large\r\n"},
+        {MAPDUMP_PATH, {whole.stdout_path}, "Could not write output text file: File too large\r\n"},
+        {MAPDIFF_PATH, {map, changed}, "Could not write output: File too large\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        RunOptions limited;
+        limited.stdout_path = dir.path() + "/out";
+        limited.command_prefix = {"/usr/bin/prlimit", "--fsize=64"};
+        ProgramRun run = run_program(c.program, c.args, limited);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.status, EFBIG);
+        EXPECT_EQ(run.err, c.err);
+    }
 }
