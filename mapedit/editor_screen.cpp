@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "curses_screen.h"
-#include "editor_units.h"
 #include "hex_format.h"
 #include "screen_layout.h"
 #include "screen_text.h"

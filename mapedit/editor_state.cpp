@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "editor_units.h"
+#include "grid_axes.h"
 #include "hex_format.h"
 #include "hex_scan.h"
 #include "image_export.h"
@@ -15,6 +16,8 @@
 #include "screen_layout.h"
 #include "screen_text.h"
 #include "text_input.h"
+#include "unit_text.h"
+#include "unit_values.h"
 
 namespace {
 
@@ -336,6 +339,26 @@ void remember_answer(EditorState& state, Prompt prompt)
 }
 
 // Enter on a prompt: the edit it asked for, or a message why not.
+// Sets the selection to the byte nearest the typed value in units, with a
+// message that names the byte and says when the value lay beyond 00 or FF.
+void set_in_units(EditorState& state, const std::string& typed)
+{
+    const TableDefinition& table = state.definition.table(state.cursor.table);
+    std::optional<double> value = parse_units_value(typed);
+    if (!value) {
+        state.message = "Not a value in " + (table.unit.empty() ? std::string("units") : table.unit) + ": " + typed;
+        return;
+    }
+    UnitsByte nearest = byte_for_units(table, *value);
+    std::string hex = hex_text(nearest.byte).c_str();
+    const EditStep& step = state.session.edit(active_selection(state), EditOperation::set(nearest.byte));
+    std::string shown = with_unit(value_text(table, nearest.byte), table.unit);
+    state.message = "Set to " + hex + " = " + shown
+                  + (step.empty() ? ": nothing changed" : ": " + std::to_string(step.size()) + (step.size() == 1 ? " cell" : " cells") + " changed");
+    if (nearest.clamped)
+        state.message += ", " + typed + " lies beyond " + (nearest.byte == 0 ? "00" : "FF");
+}
+
 void finish_prompt(EditorState& state)
 {
     Prompt prompt = state.prompt;
@@ -371,7 +394,7 @@ void finish_prompt(EditorState& state)
             return;
         }
         bool relative = state.typed[0] == '+' || state.typed[0] == '-';
-        run_edit(state, scale_operation(state, *percent),
+        run_edit(state, scale_operation(state.definition.table(state.cursor.table), *percent),
                  relative ? "Changed by " + state.typed + " %" : "Scaled to " + state.typed + " %");
         return;
     }
@@ -742,6 +765,24 @@ std::string cell_text(const EditorState& state, Cell cell)
     return "   ";
 }
 
+bool shows_units(const EditorState& state, MapTable table)
+{
+    return state.units && state.definition.table(table).given;
+}
+
+std::string shown_cell_text(const EditorState& state, Cell cell, int width)
+{
+    std::string text = cell_text(state, cell); // the mark or sign, and two characters
+    bool value_shown = !reference_byte(state, cell) || state.view == CellView::Values;
+    if (shows_units(state, cell.table) && value_shown) {
+        std::string value = fitted_value_text(state.definition.table(cell.table), state.session.byte(cell), width - 1);
+        text = text.substr(0, 1) + value;
+    }
+    if (static_cast<int>(text.size()) < width)
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
+}
+
 const char* view_name(CellView view)
 {
     switch (view) {
@@ -823,7 +864,7 @@ std::string status_line(const EditorState& state)
     int value = state.session.byte(c);
     char text[160];
     std::string line;
-    if (std::optional<std::string> units = units_status(state)) {
+    if (std::optional<std::string> units = units_status(state.definition.table(c.table), c, state.session.byte(c))) {
         std::snprintf(text, sizeof text, "  %s  opened %s", hex_address_text(static_cast<unsigned>(cell_address(c))).c_str(),
                       hex_text(image_byte(state.session.opened_value(c))).c_str());
         line = *units + text;

@@ -162,6 +162,14 @@ int help_rows_for(int window_rows);
 // 99) of three. A cell the reference lacks shows its value in every view.
 std::string cell_text(const EditorState& state, Cell cell);
 
+// Whether the table's grid shows values in units: switched on (x) and the
+// definition gives the table.
+bool shows_units(const EditorState& state, MapTable table);
+
+// What a grid cell of width characters shows: cell_text right-aligned, or
+// with the values in units (x) the mark and the value in units.
+std::string shown_cell_text(const EditorState& state, Cell cell, int width);
+
 // What the view is called in the grids' titles: "" for values.
 const char* view_name(CellView view);
 
