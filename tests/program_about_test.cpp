@@ -34,8 +34,21 @@ std::string plain(std::string text)
     return out;
 }
 
+// Every line of the help fits a terminal of 80 columns.
+void expect_narrow(const std::string& name, const std::string& text)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end - start);
+        EXPECT_LE(line.size(), 79u) << name << ": " << line;
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+}
+
 void expect_help_and_version(const std::string& name, const ProgramRun& help, const ProgramRun& version)
 {
+    expect_narrow(name, plain(help.out));
     EXPECT_EQ(help.status, 0) << name << help.err;
     EXPECT_EQ(help.err, "") << name;
     std::string text = plain(help.out);
@@ -86,6 +99,9 @@ TEST(ProgramAboutTerminal, ViewersAndEditor)
         {"fuelcols", FUELCOLS_PATH}, {"fuelrows", FUELROWS_PATH},
 #ifdef MAPEDIT_PATH
         {"mapedit", MAPEDIT_PATH},
+#endif
+#ifdef MAPEMU_PATH
+        {"mapemu", MAPEMU_PATH},
 #endif
     };
     for (const auto& [name, path] : programs)
