@@ -14,6 +14,7 @@
 #include "editor_state.h"
 #include "editor_terminal.h"
 #include "failure.h"
+#include "image_export.h"
 #include "intel_hex.h"
 #include "live_link.h"
 #include "live_options.h"
@@ -82,16 +83,6 @@ void load_reference(const char* path)
     if (reference_source.kind == SourceKind::Image)
         reference.image = reference_source.image;
     state.reference = reference;
-}
-
-// What mapmerge BASE map.txt gives for the map as edited.
-EpromImage merged_image(const EpromImage& base, const MapTables& tables)
-{
-    EpromImage image = base;
-    place_timing_table(image, tables.timing);
-    place_fuel_table(image, tables.fuel);
-    mirror_top_quarter(image);
-    return image;
 }
 
 // The base image: --image, else the reference when it is an image.
