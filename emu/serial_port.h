@@ -12,7 +12,8 @@ struct SerialPort {
 
 // Opens path (UTF-8; "COM5" on Windows) at baud, 8N1, raw, without flow
 // control, and throws away what was waiting. Returns 0, or the host's error
-// number; ENOTTY when path is no serial line, which is then left untouched.
+// number; ENOTTY when path is no serial line, which is then left untouched;
+// EBUSY when another program has the line open (it is ours until closed).
 int open_serial_port(SerialPort& port, const char* path, unsigned baud);
 
 // Waits at most timeout_ms for bytes: the count read (> 0), 0 when none came

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -75,6 +77,15 @@ int open_serial_port(SerialPort& port, const char* path, unsigned baud)
         close(fd);
         return ENOTTY;
     }
+    // One program at a time on a device: a second one's frames would mix with
+    // the first's. The lock holds against our own programs, root's included;
+    // the exclusive mode against others that open the port after us.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno == EWOULDBLOCK ? EBUSY : errno;
+        close(fd);
+        return error;
+    }
+    ioctl(fd, TIOCEXCL);
     int error = set_line(fd, baud);
     if (error != 0) {
         close(fd);

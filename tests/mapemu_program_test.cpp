@@ -2,6 +2,9 @@
 // reads byte for byte on both devices, and every fault ends in a retry that
 // works or a failure, never in success with the wrong memory.
 #include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <span>
@@ -86,6 +89,24 @@ TEST(MapemuProgram, LoadVerifyAndReadAreExactOnTheOstrich)
         EXPECT_EQ(read.status, 0) << read.err;
         EXPECT_EQ(read.out, hex_text(image));
     }
+}
+
+// A second program on a port in use would mix its frames with the first's.
+TEST(MapemuProgram, APortInUseIsRefusedUntouched)
+{
+    ScratchDir dir;
+    SimulatedDevice device("ostrich");
+    int held = open(device.port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    std::vector<std::uint8_t> before = device.memory();
+    ProgramRun load = mapemu({device.port(), "load", dir.file("image.hex", hex_text(sample_image()))});
+    EXPECT_GE(load.status, 2);
+    EXPECT_TRUE(has(load.err, "Could not open port " + device.port() + ": Device or resource busy")) << load.err;
+    EXPECT_EQ(device.memory(), before);
+    close(held);
+    load = mapemu({device.port(), "load", dir.file("image.hex", hex_text(sample_image()))});
+    EXPECT_EQ(load.status, 0) << load.err;
 }
 
 TEST(MapemuProgram, VerifyNamesTheFirstDifference)
