@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+
+#include "text_input.h"
 
 namespace {
 
@@ -45,6 +48,36 @@ FileLook look_of_first_line(std::string_view line)
             return FileLook::Binary;
     }
     return FileLook::Text;
+}
+
+FileLook look_of_file(const char* path)
+{
+    auto input = std::make_unique<TextInput>();
+    if (!open_text_input(*input, path))
+        return FileLook::Text;
+    auto line = std::make_unique<TextLine>();
+    FileLook look = FileLook::Text;
+    while (read_text_line(*input, *line)) {
+        if (!blank_line(line->view())) {
+            look = look_of_first_line(line->view());
+            break;
+        }
+    }
+    close_text_input(*input);
+    return look;
+}
+
+std::string look_reason(FileLook look, const char* expected)
+{
+    switch (look) {
+    case FileLook::Utf16:
+        return "it is UTF-16 text: save it as ASCII or UTF-8";
+    case FileLook::Binary:
+        return std::string("it looks like a raw binary image, not ") + expected;
+    case FileLook::Text:
+        break;
+    }
+    return {};
 }
 
 bool blank_line(std::string_view line)

@@ -2,6 +2,7 @@
 // from its first line with anything in it, so a refusal can say what to do.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 enum class FileLook {
@@ -11,6 +12,14 @@ enum class FileLook {
 };
 
 FileLook look_of_first_line(std::string_view line);
+
+// The look of the file at path by its first line with something in it;
+// Text when it cannot be read again (a pipe, once read, is gone).
+FileLook look_of_file(const char* path);
+
+// What to say after ": " of a file of this look where one of what was
+// expected ("a map text file") was wanted; empty for plain text.
+std::string look_reason(FileLook look, const char* expected);
 
 // Whether a line holds nothing but white space.
 bool blank_line(std::string_view line);

@@ -59,11 +59,7 @@ Failure read_map_text(TextInput& input, const TextLine& first, MapSource& source
     if (!source.timing.full() && !source.fuel.full()) {
         Failure failure(SuiteFailure::Incomplete, NO_TABLES);
         // Neither table: say so of a file that is no text at all.
-        FileLook look = look_of_first_line(first.view());
-        if (look == FileLook::Binary)
-            failure.reason = "it looks like a raw binary image, not a map text or Intel HEX file";
-        else if (look == FileLook::Utf16)
-            failure.reason = "it is UTF-16 text: save it as ASCII or UTF-8";
+        failure.reason = look_reason(look_of_first_line(first.view()), "a map text or Intel HEX file");
         return failure;
     }
     return {};

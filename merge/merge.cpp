@@ -2,9 +2,11 @@
 // top quarter and print the whole image as Intel HEX on standard output.
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "eprom_image.h"
 #include "fatal_error.h"
+#include "file_look.h"
 #include "input_is_output.h"
 #include "intel_hex.h"
 #include "program_start.h"
@@ -50,6 +52,10 @@ int main(int argc, char** argv)
     if (!read_map_tables(text_input, PROGRAM.tables, tables)) {
         if (text_input.read_error != 0)
             fatal_host_error(text_input.read_error, "Could not read input text file");
+        // A file that is no text at all is said to be so.
+        std::string reason = look_reason(look_of_file(argv[2]), "a map text file");
+        if (!reason.empty())
+            fatal_report(static_cast<int>(SuiteFailure::Incomplete), PROGRAM.missing_rows_message, reason.c_str(), "");
         fatal_error(SuiteFailure::Incomplete, PROGRAM.missing_rows_message);
     }
     close_text_input(text_input);

@@ -49,6 +49,8 @@ std::string random_bytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
+const std::string INCOMPLETE_BINARY =
+    "Could not locate all timing and fuel data in text file: it looks like a raw binary image, not a map text file\r\n";
 const std::string RAW_BINARY = "Input hex file holds no Intel HEX records: it looks like a raw binary image "
                                "(srec_cat FILE -binary -o FILE.hex -intel converts it)\r\n";
 const std::string NO_RECORDS = "Input hex file holds no Intel HEX records: no line of it is a record (:LLAAAATT...)\r\n";
@@ -113,10 +115,10 @@ std::vector<BadInputCase> bad_input_cases()
         {"empty hex file", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", good_map())}; }, 0, ""},
         {"/dev/null as the map", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), "/dev/null"}; }, 23, INCOMPLETE},
         {"/dev/null as the image", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{"/dev/null", f.file("m", good_map())}; }, 0, ""},
-        {"random bytes as the map", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", random_bytes(1 << 20, 7))}; }, 23, INCOMPLETE},
+        {"random bytes as the map", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", ""), f.file("m", random_bytes(1 << 20, 7))}; }, 23, INCOMPLETE_BINARY},
         {"random bytes as the image", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", random_bytes(1 << 20, 8)), f.file("m", good_map())}; }, 22, RAW_BINARY},
 #ifdef MAPTOOLS_VIEWERS
-        {"random bytes as the viewer's map", FUELCOLS_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("m", random_bytes(1 << 20, 9))}; }, 2, "Could not locate all fuel data in input file: No such file or directory\r\n", stdin_closed_no_display()},
+        {"random bytes as the viewer's map", FUELCOLS_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("m", random_bytes(1 << 20, 9))}; }, 2, "Could not locate all fuel data in input file: it looks like a raw binary image, not a map text file\r\n", stdin_closed_no_display()},
 #endif
         {"one 50 MB line without a line end", MAPMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", std::string(50 << 20, ':')), f.file("m", std::string(50 << 20, 'x'))}; }, 22, NO_RECORDS},
         {"100,000 empty lines", TIMMERGE_PATH, [](const Fixture& f) { return std::vector<std::string>{f.file("h", std::string(100000, '\n')), f.file("m", crlf(std::string(100000, '\n')))}; }, 23, "Could not locate all timing data in text file: \r\n"},

@@ -95,6 +95,34 @@ TEST_P(WrongFiles, HexInputsThatHoldNoRecordAreRefused)
                         "not a map text or Intel HEX file\r\n");
 }
 
+// A map text file that is no text at all says so after the usual message.
+TEST_P(WrongFiles, MapTextFilesThatAreNoTextSaySo)
+{
+    ScratchDir dir;
+    std::string image = dir.file("image.hex", RECORD);
+    struct Case {
+        const char* name;
+        const std::string ProgramSet::*program;
+        std::string map;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"UTF-16", &ProgramSet::mapmerge, utf16le(example_map(), true),
+         "Could not locate all timing and fuel data in text file: it is UTF-16 text: save it as ASCII or UTF-8\r\n"},
+        {"a raw image as the map", &ProgramSet::timmerge, raw_image(),
+         "Could not locate all timing data in text file: it looks like a raw binary image, not a map text file\r\n"},
+        {"plain text without rows stays as it was", &ProgramSet::mapmerge, "notes only\r\n",
+         "Could not locate all timing and fuel data in text file: \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run = GetParam().run(c.program, {image, dir.file("map.txt", c.map)});
+        EXPECT_EQ(run.status, 23);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 // A UTF-8 byte-order mark before the first line: every reader passes over it.
 TEST_P(WrongFiles, ByteOrderMarksArePassedOver)
 {

@@ -9,6 +9,7 @@
 #include "definition_choice.h"
 #include "display_choice.h"
 #include "fatal_error.h"
+#include "file_look.h"
 #include "fuel_graph.h"
 #include "graph_caption.h"
 #include "graphics_surface.h"
@@ -59,8 +60,13 @@ int main(int argc, char** argv)
         fatal_error(SuiteFailure::NoSuchFile, "Could not open input file");
     if (picture_replaces_input(std::getenv("MAPTOOLS_DISPLAY"), map_input.fd))
         fatal_error(SuiteFailure::InvalidArgument, "Input file is picture file");
-    if (!read_fuel_table(map_input, fuel))
+    if (!read_fuel_table(map_input, fuel)) {
+        std::string reason = look_reason(look_of_file(argv[1]), "a map text file");
+        if (!reason.empty())
+            fatal_report(static_cast<int>(SuiteFailure::NoSuchFile), "Could not locate all fuel data in input file",
+                         reason.c_str(), "");
         fatal_error(SuiteFailure::NoSuchFile, "Could not locate all fuel data in input file");
+    }
     close_text_input(map_input);
 
     static GraphicsSurface surface(display.get());
