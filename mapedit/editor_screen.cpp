@@ -123,7 +123,7 @@ void draw_status(const EditorState& state, int row, int columns)
 
 void draw_help(const EditorState& state, int columns, int rows)
 {
-    int width = std::min(columns - 2, 78), height = std::min(rows - 2, HELP_LINE_COUNT + 5);
+    int width = std::min(columns - 2, HELP_BOX_WIDTH), height = std::min(rows - 2, HELP_LINE_COUNT + 5);
     int left = (columns - width) / 2, top = (rows - height) / 2;
     for (int y = 0; y < height; ++y)
         mvhline(top + y, left, ' ', width);
@@ -152,7 +152,7 @@ void draw_help(const EditorState& state, int columns, int rows)
         if (i >= HELP_LINE_COUNT)
             break;
         char text[160];
-        std::snprintf(text, sizeof text, "%-29s %s", HELP_LINES[i].keys, HELP_LINES[i].what);
+        std::snprintf(text, sizeof text, "%-*s %s", HELP_KEYS_WIDTH, HELP_LINES[i].keys, HELP_LINES[i].what);
         put_text(top + 3 + n, left + 2, text, width - 4);
     }
 }

@@ -88,5 +88,11 @@ struct HelpLine {
     const char* what;
 };
 
+// The key list's box at its widest, and its columns: keys, then what they do,
+// each whole on its line (a test holds every line to them).
+constexpr int HELP_BOX_WIDTH = 78;
+constexpr int HELP_KEYS_WIDTH = 29;
+constexpr int HELP_WHAT_WIDTH = HELP_BOX_WIDTH - 4 - HELP_KEYS_WIDTH - 1;
+
 extern const HelpLine HELP_LINES[];
 extern const int HELP_LINE_COUNT;

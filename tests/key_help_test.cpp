@@ -2,6 +2,7 @@
 // that does nothing.
 #include "key_commands.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
@@ -92,6 +93,15 @@ std::vector<KeyPress> every_key()
     return keys;
 }
 
+}
+
+// The widest box shows every line whole: no description is cut mid-word.
+TEST(KeyHelp, EveryLineFitsItsColumns)
+{
+    for (int i = 0; i < HELP_LINE_COUNT; ++i) {
+        EXPECT_LE(std::strlen(HELP_LINES[i].keys), std::size_t(HELP_KEYS_WIDTH)) << HELP_LINES[i].keys;
+        EXPECT_LE(std::strlen(HELP_LINES[i].what), std::size_t(HELP_WHAT_WIDTH)) << HELP_LINES[i].what;
+    }
 }
 
 TEST(KeyHelp, NamesOnlyKeysThatDoSomething)
