@@ -20,7 +20,7 @@ const char* Emulator::name() const
     return "emulator";
 }
 
-bool Emulator::connect_ostrich(const char* port, Failure& failure)
+bool Emulator::connect_ostrich(const char* port, Failure& failure, bool* answered)
 {
     int error = link_.open(port, OSTRICH_BAUD);
     if (error != 0) {
@@ -28,8 +28,12 @@ bool Emulator::connect_ostrich(const char* port, Failure& failure)
         return false;
     }
     kind_ = DeviceKind::Ostrich;
+    if (!ostrich_.identify(version_, failure))
+        return false;
+    if (answered)
+        *answered = true;
     // Never assume the banks: a device plugged in again has its persistent one.
-    return ostrich_.identify(version_, failure) && ostrich_.use_bank(options_.bank, failure);
+    return ostrich_.use_bank(options_.bank, failure);
 }
 
 bool Emulator::connect_emu_ng(const char* port, Failure& failure)
@@ -48,10 +52,12 @@ bool Emulator::connect(const char* port, const EmulatorOptions& options, Failure
         return connect_emu_ng(port, failure);
 
     Failure ostrich_failure;
-    if (connect_ostrich(port, ostrich_failure))
+    bool ostrich_answered = false;
+    if (connect_ostrich(port, ostrich_failure, &ostrich_answered))
         return true;
-    // Only silence or nonsense at 921600 baud sends us on to the other device.
-    if (ostrich_failure.code != EIO) {
+    // Only silence or nonsense at 921600 baud sends us on to the other device:
+    // an Ostrich that gave its version and then failed is reported as such.
+    if (ostrich_answered || ostrich_failure.code != EIO) {
         failure = ostrich_failure;
         return false;
     }

@@ -63,7 +63,8 @@ public:
     bool update(const EpromImage& before, const EpromImage& after, Failure& failure);
 
 private:
-    bool connect_ostrich(const char* port, Failure& failure);
+    // answered: set when the Ostrich gave its version, so a later failure is its own.
+    bool connect_ostrich(const char* port, Failure& failure, bool* answered = nullptr);
     bool connect_emu_ng(const char* port, Failure& failure);
 
     DeviceLink link_;

@@ -197,6 +197,18 @@ TEST(MapemuProgram, OstrichFaultsEndInARetryOrAFailure)
     expect_fault_outcomes("ostrich", cases, std::size(cases));
 }
 
+// Found by itself, an Ostrich that gave its version and then stopped answering
+// is named with what it did not answer, not taken for no device at all.
+TEST(MapemuProgram, AFoundOstrichThatFailsIsNamed)
+{
+    ScratchDir dir;
+    SimulatedDevice device("ostrich", {"--fault", "mute:3"});
+    ProgramRun load = mapemu({device.port(), "load", dir.file("image.hex", hex_text(sample_image()))});
+    EXPECT_EQ(load.status, 5) << load.err;
+    EXPECT_TRUE(has(load.err, "did not answer setting")) << load.err;
+    EXPECT_FALSE(has(load.err, "No emulator answered")) << load.err;
+}
+
 TEST(MapemuProgram, EpromEmuNgFaultsEndInARetryOrAFailure)
 {
     // Frames: 1 the lone LF (an empty line), 2 :EMUOFF, 3 :DIR, 4 its data,
