@@ -344,7 +344,7 @@ void remember_answer(EditorState& state, Prompt prompt)
 void set_in_units(EditorState& state, const std::string& typed)
 {
     const TableDefinition& table = state.definition.table(state.cursor.table);
-    std::optional<double> value = parse_units_value(typed);
+    std::optional<double> value = parse_decimal(typed);
     if (!value) {
         state.message = "Not a value in " + (table.unit.empty() ? std::string("units") : table.unit) + ": " + typed;
         return;
@@ -1045,21 +1045,13 @@ std::optional<double> parse_percent(std::string_view text)
         sign = text[0] == '-' ? -1 : 1;
         text.remove_prefix(1);
     }
-    // Digits and one decimal point only: strtod would take "1e2", "inf" or a sign.
-    bool digits = false, point = false;
-    for (char ch : text) {
-        if (ch == '.' && !point)
-            point = true;
-        else if (ch >= '0' && ch <= '9')
-            digits = true;
-        else
-            return std::nullopt;
-    }
-    if (!digits)
+    // The amount is a plain decimal, without a second sign.
+    if (text.empty() || text[0] == '+' || text[0] == '-')
         return std::nullopt;
-    std::string copy(text);
-    double amount = std::strtod(copy.c_str(), nullptr);
-    double percent = sign == 0 ? amount : 100 + sign * amount;
+    std::optional<double> amount = parse_decimal(text);
+    if (!amount)
+        return std::nullopt;
+    double percent = sign == 0 ? *amount : 100 + sign * *amount;
     if (!(percent >= 0 && percent <= 1000))
         return std::nullopt;
     return percent;

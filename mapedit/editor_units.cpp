@@ -24,7 +24,7 @@ EditOperation scale_operation(const TableDefinition& table, double percent)
     return EditOperation::scale(percent, table.offset / table.scale);
 }
 
-std::optional<double> parse_units_value(std::string_view text)
+std::optional<double> parse_decimal(std::string_view text)
 {
     std::string number(text);
     if (number.empty() || number.size() > 16)

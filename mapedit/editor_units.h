@@ -20,5 +20,6 @@ std::optional<std::string> units_status(const TableDefinition& table, Cell cell,
 // the table a scale or an offset, else on the byte as without one.
 EditOperation scale_operation(const TableDefinition& table, double percent);
 
-// "17", "-4.5", "15.25": a value in units; nullopt otherwise.
-std::optional<double> parse_units_value(std::string_view text);
+// "17", "-4.5", "15.25": a decimal number as typed at a prompt (a value in
+// units, a percentage's amount); nullopt otherwise.
+std::optional<double> parse_decimal(std::string_view text);
