@@ -2,6 +2,7 @@
 #include "tmux_session.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -38,6 +39,10 @@ TmuxSession::~TmuxSession()
 {
     run("kill-server");
     std::remove(go_file_.c_str());
+    // The server leaves its socket behind; a suite run would leave thousands.
+    const char* folder = std::getenv("TMUX_TMPDIR");
+    std::string socket = std::string(folder && *folder ? folder : "/tmp") + "/tmux-" + std::to_string(getuid()) + "/" + socket_;
+    std::remove(socket.c_str());
 }
 
 void TmuxSession::start() const
