@@ -9,21 +9,7 @@
 namespace {
 
 // The issue's example, fuel included, with the timing table's 15 columns.
-const char* const full_definition = R"(# what the tables of my map mean
-[timing]
-name = "Ignition advance"
-unit = "deg"
-scale = 0.75
-offset = -4
-[timing.rows]
-name = "Manifold pressure"
-unit = "kPa"
-values = [20, 26, 32, 38, 44, 50, 56, 62, 68, 74, 80, 86, 92, 97]
-[timing.columns]
-name = "Engine speed"
-unit = "rpm"
-values = [600, 1100, 1600, 2100, 2600, 3100, 3600, 4100, 4600, 5100, 5600, 6100, 6600, 7100, 7650]
-
+const std::string full_definition = std::string("# what the tables of my map mean\n") + TIMING_DEFINITION + R"(
 [fuel]
 unit = "%"
 scale = 0.4

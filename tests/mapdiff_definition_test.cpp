@@ -10,23 +10,10 @@ namespace {
 
 // The timing table in full, with the scale and offset that need decimals;
 // the fuel table with its row breakpoints alone.
-const char* const definition_text = R"([timing]
-name = "Ignition advance"
-unit = "deg"
-scale = 0.75
-offset = -4
-[timing.rows]
-name = "Manifold pressure"
-unit = "kPa"
-values = [20, 26, 32, 38, 44, 50, 56, 62, 68, 74, 80, 86, 92, 97]
-[timing.columns]
-name = "Engine speed"
-unit = "rpm"
-values = [600, 1100, 1600, 2100, 2600, 3100, 3600, 4100, 4600, 5100, 5600, 6100, 6600, 7100, 7650]
-
+const std::string definition_text = TIMING_DEFINITION + std::string(R"(
 [fuel.rows]
 values = [0, 12.5, 25, 37.5, 50, 62.5, 75, 87.5, 100]
-)";
+)");
 
 // Timing bytes 0x10 + row + column, fuel 0x40 + 8 x row + column.
 std::string map_with(int timing_row, int timing_column, int timing_byte, int fuel_row, int fuel_column, int fuel_byte)

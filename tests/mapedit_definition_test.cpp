@@ -14,20 +14,7 @@
 
 namespace {
 
-const char* const definition_text = R"([timing]
-name = "Ignition advance"
-unit = "deg"
-scale = 0.75
-offset = -4
-[timing.rows]
-name = "Manifold pressure"
-unit = "kPa"
-values = [20, 26, 32, 38, 44, 50, 56, 62, 68, 74, 80, 86, 92, 97]
-[timing.columns]
-name = "Engine speed"
-unit = "rpm"
-values = [600, 1100, 1600, 2100, 2600, 3100, 3600, 4100, 4600, 5100, 5600, 6100, 6600, 7100, 7650]
-
+const std::string definition_text = TIMING_DEFINITION + std::string(R"(
 [fuel]
 unit = "%"
 scale = 0.4
@@ -35,7 +22,7 @@ scale = 0.4
 name = "Throttle"
 unit = "%"
 values = [0, 12.5, 25, 37.5, 50, 62.5, 75, 87.5, 100]
-)";
+)");
 
 // Timing 0x1C everywhere (17 deg), fuel 0x40 + row.
 std::string constant_map_text()

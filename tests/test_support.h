@@ -56,6 +56,23 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
 
 std::string read_file(const std::string& path);
 
+// The timing table of a definition file, names, units, scale, offset and
+// breakpoints all given, for tests to follow with a fuel table of their own.
+inline constexpr char TIMING_DEFINITION[] = R"([timing]
+name = "Ignition advance"
+unit = "deg"
+scale = 0.75
+offset = -4
+[timing.rows]
+name = "Manifold pressure"
+unit = "kPa"
+values = [20, 26, 32, 38, 44, 50, 56, 62, 68, 74, 80, 86, 92, 97]
+[timing.columns]
+name = "Engine speed"
+unit = "rpm"
+values = [600, 1100, 1600, 2100, 2600, 3100, 3600, 4100, 4600, 5100, 5600, 6100, 6600, 7100, 7650]
+)";
+
 // The names in a directory, sorted.
 std::vector<std::string> names_in(const std::string& dir);
 
